@@ -1,0 +1,25 @@
+#pragma once
+#include "engine/FieldInfo.h"
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace kontrola::engine {
+
+// A read-only cursor over one table, as a driver delivers it. It stands on
+// the first record after opening (or at the end when there is none).
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    // The columns this cursor delivers, in order.
+    virtual const std::vector<FieldInfo>& fields() const = 0;
+    virtual bool eof() const = 0;
+    virtual void first() = 0;
+    virtual void next() = 0;
+    // Column `column` of the current record as UTF-8 text; null reads empty.
+    // Valid until the cursor moves or closes. Not to be called at the end.
+    virtual std::string_view text(std::size_t column) = 0;
+};
+
+} // namespace kontrola::engine

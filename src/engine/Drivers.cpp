@@ -1,0 +1,20 @@
+#include "engine/Driver.h"
+#include "engine/ParamLine.h"
+#include "engine/firebird/FirebirdDriver.h"
+#include "engine/odbc/OdbcDriver.h"
+#include "engine/paradox/ParadoxDriver.h"
+
+namespace kontrola::engine {
+
+std::unique_ptr<Driver> makeDriver(std::string_view driverName)
+{
+    if (driverName == "STANDARD")
+        return makeParadoxDriver();
+    if (driverName == "INTRBASE")
+        return makeFirebirdDriver();
+    if (driverName == "MSSQL")
+        return makeOdbcDriver();
+    return nullptr;
+}
+
+} // namespace kontrola::engine

@@ -1,0 +1,54 @@
+#pragma once
+#include "engine/ParamLine.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kontrola::engine {
+
+// One configured alias: its name, its driver name (TYPE) and its other
+// parameters in the order of the file.
+struct AliasConfig {
+    std::string name;
+    std::string driverName;
+    ParamList params;
+};
+
+// Drive letter (upper case) to the directory that stands for it.
+using DriveMap = std::map<char, std::filesystem::path>;
+
+// The engine's configuration file, parsed. It is read afresh by every caller
+// that needs it; nothing keeps it between operations.
+class EngineConfig {
+public:
+    // Where the configuration lives: $KONTROLA_ENGINE_CONFIG, else
+    // $XDG_CONFIG_HOME/kontrola/engine.ini (~/.config when unset), else
+    // /etc/kontrola/engine.ini.
+    static std::filesystem::path locate();
+
+    // Reads the located file. A missing, unreadable or malformed file means the
+    // engine cannot start: Error with the initialisation text, the file and the reason.
+    static EngineConfig load();
+    static EngineConfig loadFrom(const std::filesystem::path& file);
+
+    const std::filesystem::path& file() const { return file_; }
+    const std::vector<AliasConfig>& aliases() const { return aliases_; }
+    // The alias of that name, ignoring case; nullptr when there is none.
+    const AliasConfig* findAlias(std::string_view name) const;
+    const DriveMap& drives() const { return drives_; }
+    // [engine] CODE PAGE: the code page of Paradox tables that name none; 0 when not set.
+    int defaultCodePage() const { return defaultCodePage_; }
+
+private:
+    std::filesystem::path file_;
+    std::vector<AliasConfig> aliases_;
+    DriveMap drives_;
+    int defaultCodePage_ = 0;
+
+    friend class EngineConfigParser;
+};
+
+} // namespace kontrola::engine

@@ -1,0 +1,15 @@
+#include "engine/ErrorText.h"
+
+namespace kontrola::engine {
+
+std::string errorBoxText(const std::string& message)
+{
+    if (message.empty())
+        return message;
+    // Compared as a byte: the last byte of a UTF-8 sequence is always above 0x7F.
+    if (static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+        return message + ".";
+    return message;
+}
+
+} // namespace kontrola::engine
