@@ -47,6 +47,7 @@ private:
     std::string databaseName_;
     std::string aliasName_;
     std::vector<std::string> params_;
+    std::unique_ptr<Driver> driver_;
     std::unique_ptr<Connection> connection_;
     std::vector<Table*> tables_;
 };

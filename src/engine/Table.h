@@ -48,6 +48,9 @@ public:
     // The columns the open table delivers.
     const std::vector<FieldInfo>& fields() const;
 
+    // Called by a database that goes away before its tables.
+    void forgetDatabase();
+
 private:
     struct DeclaredField {
         std::string name;

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kontrola::check {
+
+// One repeated name: the company it was found in (empty in single-database
+// mode), the first name seen with its key, and the name of the repeating record.
+struct Repeat {
+    std::string_view company;
+    std::string_view first;
+    std::string_view name;
+};
+
+// The report line of a repeat: "Pod: " + company + " <---> " when a company
+// is named, then first + " <---> " + name.
+std::string reportLine(const Repeat& repeat);
+
+// Where the check writes: the window's memo, the command line's output.
+class Report {
+public:
+    virtual ~Report() = default;
+    virtual void clear() = 0;
+    // Called the moment a repeat is found.
+    virtual void add(const Repeat& repeat) = 0;
+};
+
+} // namespace kontrola::check

@@ -1,0 +1,180 @@
+#include "engine/Table.h"
+
+#include "engine/Database.h"
+#include "engine/EngineConfig.h"
+#include "engine/Error.h"
+#include "engine/ParamLine.h"
+#include "engine/PathResolver.h"
+#include "engine/paradox/ParadoxDriver.h"
+
+namespace kontrola::engine {
+
+namespace {
+
+bool endsWithDbExtension(std::string_view name)
+{
+    return name.size() > 3 && equalsIgnoreAsciiCase(name.substr(name.size() - 3), ".DB");
+}
+
+} // namespace
+
+Table::Table(std::string componentName) : name_(std::move(componentName)) {}
+
+Table::~Table()
+{
+    close();
+    if (database_)
+        database_->detach(this);
+}
+
+void Table::setDatabase(Database* database)
+{
+    close();
+    if (database_)
+        database_->detach(this);
+    database_ = database;
+    if (database_)
+        database_->attach(this);
+}
+
+void Table::forgetDatabase()
+{
+    close();
+    database_ = nullptr;
+}
+
+void Table::setTableName(std::string tableName)
+{
+    close();
+    tableName_ = std::move(tableName);
+}
+
+void Table::addStringField(std::string fieldName, int size)
+{
+    declared_.push_back(DeclaredField{std::move(fieldName), size});
+}
+
+void Table::setColumnsRead(std::vector<std::string> columns)
+{
+    columnsRead_ = std::move(columns);
+}
+
+std::unique_ptr<Cursor> Table::openCursor()
+{
+    std::vector<std::string> columns = columnsRead_;
+    for (const auto& field : declared_)
+        columns.push_back(field.name);
+    if (database_) {
+        // Opening a table opens its database on demand.
+        database_->setConnected(true);
+        return database_->connection().openTable(TableRequest{tableName_, columns});
+    }
+    if (endsWithDbExtension(tableName_)) {
+        const EngineConfig config = EngineConfig::load();
+        const auto file = resolveLocalPath(tableName_, config.drives());
+        std::error_code ec;
+        if (!file || !std::filesystem::is_regular_file(*file, ec))
+            throw Error("Table does not exist: " + tableName_
+                + (file ? " (looked for " + file->string() + ")" : " (its drive is not mapped)"));
+        ParadoxOpenOptions options;
+        if (config.defaultCodePage() > 0)
+            options.fallbackCodePage = config.defaultCodePage();
+        return openParadoxTable(*file, options);
+    }
+    throw Error(name_ + ": Missing DatabaseName or table file name for table " + tableName_);
+}
+
+void Table::open()
+{
+    if (cursor_)
+        return;
+    cursor_ = openCursor();
+    lastName_.clear();
+    try {
+        bindDeclaredFields();
+    } catch (...) {
+        // A table whose fields do not fit stays closed.
+        cursor_.reset();
+        throw;
+    }
+}
+
+void Table::bindDeclaredFields()
+{
+    for (const auto& declared : declared_) {
+        const FieldInfo* found = nullptr;
+        for (const auto& field : cursor_->fields())
+            if (equalsIgnoreAsciiCase(field.name, declared.name)) {
+                found = &field;
+                break;
+            }
+        if (!found)
+            throw Error(name_ + ": Field '" + declared.name + "' not found");
+        if (found->type != FieldType::String)
+            throw Error(name_ + ": Type mismatch for field '" + declared.name + "', expecting: String actual: "
+                + std::string(fieldTypeName(found->type)));
+        if (found->size != declared.size)
+            throw Error(name_ + ": Size mismatch for field '" + declared.name + "', expecting: "
+                + std::to_string(declared.size) + " actual: " + std::to_string(found->size));
+    }
+}
+
+void Table::close()
+{
+    cursor_.reset();
+    lastName_.clear();
+}
+
+Cursor& Table::cursor() const
+{
+    if (!cursor_)
+        throw Error(name_ + ": Cannot perform this operation on a closed dataset");
+    return *cursor_;
+}
+
+void Table::first()
+{
+    cursor().first();
+}
+
+void Table::next()
+{
+    Cursor& c = cursor();
+    if (!c.eof())
+        c.next();
+}
+
+bool Table::eof() const
+{
+    return cursor().eof();
+}
+
+const std::vector<FieldInfo>& Table::fields() const
+{
+    return cursor().fields();
+}
+
+std::size_t Table::columnIndex(std::string_view fieldName)
+{
+    if (!lastName_.empty() && lastName_ == fieldName)
+        return lastIndex_;
+    const auto& fields = cursor().fields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (equalsIgnoreAsciiCase(fields[i].name, fieldName)) {
+            lastName_ = std::string(fieldName);
+            lastIndex_ = i;
+            return i;
+        }
+    throw Error(name_ + ": Field '" + std::string(fieldName) + "' not found");
+}
+
+std::string_view Table::fieldText(std::string_view fieldName)
+{
+    Cursor& c = cursor();
+    const std::size_t index = columnIndex(fieldName);
+    if (c.eof())
+        return {};
+    return c.text(index);
+}
+
+} // namespace kontrola::engine
