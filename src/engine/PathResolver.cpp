@@ -1,6 +1,9 @@
 #include "engine/PathResolver.h"
 
+#include "engine/Error.h"
 #include "engine/ParamLine.h"
+
+#include <unistd.h>
 
 #include <cctype>
 #include <vector>
@@ -93,6 +96,21 @@ std::optional<fs::path> resolveLocalPath(std::string_view path, const DriveMap& 
         base /= part;
     }
     return base;
+}
+
+fs::path resolveDirectory(std::string_view path, const DriveMap& drives)
+{
+    const std::string text(path);
+    const auto local = resolveLocalPath(path, drives);
+    if (!local)
+        throw Error("Cannot change to the directory " + text + ": the drive " + text.substr(0, 2) + " is not mapped");
+    std::error_code ec;
+    if (!fs::is_directory(*local, ec))
+        throw Error("Cannot change to the directory " + text + ": " + local->string()
+            + (fs::exists(*local, ec) ? " is not a directory" : " does not exist"));
+    if (::access(local->c_str(), X_OK) != 0)
+        throw Error("Cannot change to the directory " + text + ": " + local->string() + " cannot be entered");
+    return *local;
 }
 
 bool fileExists(std::string_view path, const DriveMap& drives)

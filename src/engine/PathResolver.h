@@ -18,6 +18,10 @@ std::optional<std::filesystem::path> resolveLocalPath(std::string_view path, con
 // Finds `name` inside `directory`, exactly or else ignoring case.
 std::optional<std::filesystem::path> findInDirectory(const std::filesystem::path& directory, std::string_view name);
 
+// The local directory a data path stands for, ready to be entered; Error
+// naming the path when it is no directory that can be entered.
+std::filesystem::path resolveDirectory(std::string_view path, const DriveMap& drives);
+
 // True only for an existing regular file (never a directory).
 bool fileExists(std::string_view path, const DriveMap& drives);
 
