@@ -1,0 +1,45 @@
+#include "check/CompanyLoop.h"
+
+#include "check/CheckRun.h"
+
+namespace kontrola::check {
+
+using engine::DatabaseKind;
+
+void prepareConnection(const Components& components, const CheckWindow& window, bool allCompanies,
+    const std::string& interbasePassword)
+{
+    engine::Database& database = components.database;
+    database.setConnected(false);
+    database.setAliasName(window.aliasText());
+    auto& params = database.params();
+    params.clear();
+    switch (window.kind()) {
+    case DatabaseKind::Interbase:
+        params.push_back("USER NAME=SYSDBA");
+        params.push_back("PASSWORD=" + interbasePassword);
+        break;
+    case DatabaseKind::MsSql:
+        params.push_back("USER NAME=sa");
+        break;
+    case DatabaseKind::Paradox:
+        // The directory the user chose is the one checked; in all-companies
+        // mode the register line says where each company lies.
+        if (!allCompanies)
+            params.push_back("PATH=" + window.directory());
+        break;
+    }
+}
+
+void checkCurrentCompany(const Components& components, CheckWindow& window, Report& report,
+    const std::string& interbasePassword)
+{
+    engine::Table& tbPodjetje = components.tbPodjetje;
+    window.repaint();
+    prepareConnection(components, window, true, interbasePassword);
+    components.database.params().emplace_back(tbPodjetje.fieldText("DataBase"));
+    const std::string company(tbPodjetje.fieldText("Podjetje"));
+    runDuplicateCheck(components, report, company);
+}
+
+} // namespace kontrola::check

@@ -1,0 +1,24 @@
+#pragma once
+#include "check/CheckWindow.h"
+#include "check/Components.h"
+#include "check/Report.h"
+
+#include <string>
+
+namespace kontrola::check {
+
+// One step of the all-companies run, for callers that decide themselves what
+// a failing company means (the command line's --keep-going): with the
+// register on a company's record, repaints the window, points the connection
+// at that company (the kind's lines, then the register line) and checks it
+// under the company's name. The caller clears the report, moves the register
+// and catches, exactly as runCheck's loop does without catching.
+void checkCurrentCompany(const Components& components, CheckWindow& window, Report& report,
+    const std::string& interbasePassword);
+
+// The connection prepared for one database of a run: disconnected, the
+// window's alias, and the parameter lines of the window's kind for the mode.
+void prepareConnection(const Components& components, const CheckWindow& window, bool allCompanies,
+    const std::string& interbasePassword);
+
+} // namespace kontrola::check

@@ -1,0 +1,18 @@
+#pragma once
+#include "cli/Options.h"
+
+namespace kontrola::cli {
+
+// The actions of the command line. Each returns the exit status; failures
+// leave as exceptions for main to report.
+
+// The check run over one database or every company of the register.
+int runCheckCommand(const Options& options);
+
+// Every engine alias with its driver name, in the engine's order.
+int listAliasesCommand(const Options& options);
+
+// Reads the InterbasePassword setting from standard input and stores it.
+int setInterbasePasswordCommand();
+
+} // namespace kontrola::cli

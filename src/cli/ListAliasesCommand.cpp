@@ -1,0 +1,21 @@
+#include "cli/Commands.h"
+
+#include "cli/ExitStatus.h"
+#include "engine/Session.h"
+
+#include <cstdio>
+
+namespace kontrola::cli {
+
+int listAliasesCommand(const Options& options)
+{
+    const engine::Session session;
+    for (const std::string& name : session.aliasNames()) {
+        const std::string line = formatAlias(options.format, name, session.driverName(name)) + '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    std::fflush(stdout);
+    return exitNoRepeats;
+}
+
+} // namespace kontrola::cli

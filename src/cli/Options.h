@@ -1,0 +1,31 @@
+#pragma once
+#include "cli/OutputFormat.h"
+#include "engine/DatabaseKind.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kontrola::cli {
+
+// What the command line asks for.
+enum class Action { Check, ListAliases, SetInterbasePassword, Help, Version };
+
+struct Options {
+    Action action = Action::Check;
+    // Unset values keep what the window would have at start.
+    std::optional<std::string> alias;
+    std::optional<engine::DatabaseKind> kind;
+    std::optional<std::string> directory;
+    std::optional<bool> allCompanies;
+    OutputFormat format = OutputFormat::Text;
+    bool keepGoing = false;
+};
+
+// Parses the arguments after the program name. Options take their value as
+// the next argument or after "=" (--alias=X). UsageError for an unknown
+// option, a missing or bad value, a stray argument, or options that exclude
+// each other.
+Options parseOptions(const std::vector<std::string>& args);
+
+} // namespace kontrola::cli

@@ -1,0 +1,108 @@
+#include "cli/PasswordInput.h"
+
+#include "engine/Error.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kontrola::cli {
+
+namespace {
+
+// The terminal settings to put back should a signal end the program while
+// echo is off; only async-signal-safe calls touch them.
+int savedFd = -1;
+termios savedTerminal{};
+constexpr int restoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+extern "C" void restoreTerminalAndReraise(int signal)
+{
+    if (savedFd >= 0)
+        ::tcsetattr(savedFd, TCSAFLUSH, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : fd_(fd)
+    {
+        if (::tcgetattr(fd, &saved_) != 0)
+            throw engine::Error(std::string("Cannot read the terminal settings: ") + std::strerror(errno));
+        savedTerminal = saved_;
+        savedFd = fd;
+        for (int signal : restoringSignals)
+            std::signal(signal, restoreTerminalAndReraise);
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        if (::tcsetattr(fd, TCSAFLUSH, &quiet) != 0)
+            throw engine::Error(std::string("Cannot turn off the terminal's echo: ") + std::strerror(errno));
+    }
+    ~EchoOff()
+    {
+        ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+        savedFd = -1;
+        for (int signal : restoringSignals)
+            std::signal(signal, SIG_DFL);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int fd_;
+    termios saved_{};
+};
+
+// One line, byte by byte so that nothing after it is taken from the input.
+std::optional<std::string> readLine(int fd)
+{
+    std::string line;
+    bool any = false;
+    char c;
+    for (;;) {
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw engine::Error(std::string("Cannot read the password from standard input: ") + std::strerror(errno));
+        }
+        if (got == 0)
+            break;
+        any = true;
+        if (c == '\n')
+            break;
+        line += c;
+    }
+    if (!any)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+void writeText(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt)
+{
+    if (::isatty(fd) != 1)
+        return readLine(fd);
+    writeText(promptFd, prompt);
+    EchoOff quiet(fd);
+    return readLine(fd);
+}
+
+} // namespace kontrola::cli

@@ -1,0 +1,46 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace kontrola::cli {
+
+// The progress line of an all-companies run, kept up to date on a terminal:
+// "company i of n: name, k lines so far". It draws nothing when the file
+// descriptor is no terminal, so logs and pipes never see it.
+class ProgressLine {
+public:
+    explicit ProgressLine(int fd);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    bool enabled() const { return enabled_; }
+
+    void setTotal(std::size_t companies) { total_ = companies; }
+    // The next company begins.
+    void startCompany(std::string name);
+    // A report line was written; redrawn at most every tenth of a second,
+    // or at once when the line was hidden.
+    void lineAdded();
+
+    // Takes the line off the terminal before other output goes there, and
+    // puts it back afterwards.
+    void hide();
+    void show();
+
+private:
+    void draw();
+    std::string text() const;
+
+    int fd_;
+    bool enabled_;
+    bool shown_ = false;
+    std::size_t total_ = 0;
+    std::size_t index_ = 0;
+    std::size_t lines_ = 0;
+    std::string company_;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+} // namespace kontrola::cli

@@ -1,0 +1,13 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace kontrola::cli {
+
+// A bad command line: the message says what was wrong; main adds the usage.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+} // namespace kontrola::cli
