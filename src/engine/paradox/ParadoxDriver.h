@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <string>
 
 namespace kontrola::engine {
 
@@ -14,6 +16,11 @@ struct ParadoxOpenOptions {
 
 // A read-only cursor over one Paradox .DB file; the file is never written or locked.
 std::unique_ptr<Cursor> openParadoxTable(const std::filesystem::path& file, const ParadoxOpenOptions& options);
+
+// The same over a table's bytes in memory (kept alive by the caller while the
+// cursor lives); `name` stands for the file in error messages.
+std::unique_ptr<Cursor> openParadoxTable(std::span<const unsigned char> bytes, const std::string& name,
+                                         const ParadoxOpenOptions& options);
 
 // Driver of STANDARD aliases: the table NAME is the file NAME.DB in the
 // directory of the effective PATH (the working directory when PATH is empty).

@@ -1,0 +1,23 @@
+#pragma once
+#include "engine/Driver.h"
+#include "engine/paradox/ParadoxDriver.h"
+
+#include <filesystem>
+
+namespace kontrola::engine {
+
+// A STANDARD alias opened: a directory of Paradox tables.
+class ParadoxConnection : public Connection {
+public:
+    ParadoxConnection(std::filesystem::path directory, ParadoxOpenOptions options);
+    // Opens NAME.DB (a name already ending in ".DB" is taken as it is), found ignoring case.
+    std::unique_ptr<Cursor> openTable(const TableRequest& request) override;
+
+    const std::filesystem::path& directory() const { return directory_; }
+
+private:
+    std::filesystem::path directory_;
+    ParadoxOpenOptions options_;
+};
+
+} // namespace kontrola::engine
