@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds it, writes a demo installation
+# (engine configuration, Firebird and Paradox databases, company register)
+# and opens the window on it. Without a display it runs the command-line
+# check on the same data instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=${KONTROLA_DEMO_BUILD:-build-demo}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTROLA_BUILD_TESTS=OFF
+cmake --build "$build" -j"$(nproc)" --target kontrola kontrola-check kontrola-demo-data
+
+data="$PWD/$build/demo-data"
+rm -rf "$data"
+"$build/demo/generator/kontrola-demo-data" "$data"
+export KONTROLA_ENGINE_CONFIG="$data/engine.ini"
+# The demo keeps its own settings, away from the user's.
+export XDG_CONFIG_HOME="$data/config"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$build/src/app/kontrola"
+fi
+echo "No display found (DISPLAY is not set): running the command-line check on the demo data instead." >&2
+status=0
+"$build/src/cli/kontrola-check" || status=$?
+# 1 means repeats were found, which is what the demo data holds.
+[ "$status" -le 1 ] || exit "$status"

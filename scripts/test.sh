@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds everything and runs every test.
+# The Firebird test server is started and stopped by the tests themselves.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=${KONTROLA_TEST_BUILD:-build-test}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
