@@ -21,7 +21,7 @@ constexpr int restoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 extern "C" void restoreTerminalAndReraise(int signal)
 {
     if (savedFd >= 0)
-        ::tcsetattr(savedFd, TCSAFLUSH, &savedTerminal);
+        ::tcsetattr(savedFd, TCSANOW, &savedTerminal);
     std::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -44,7 +44,7 @@ public:
     }
     ~EchoOff()
     {
-        ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+        ::tcsetattr(fd_, TCSANOW, &saved_);
         savedFd = -1;
         for (int signal : restoringSignals)
             std::signal(signal, SIG_DFL);
@@ -100,8 +100,9 @@ std::optional<std::string> readPassword(int fd, int promptFd, std::string_view p
 {
     if (::isatty(fd) != 1)
         return readLine(fd);
-    writeText(promptFd, prompt);
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed.
     EchoOff quiet(fd);
+    writeText(promptFd, prompt);
     return readLine(fd);
 }
 

@@ -1,0 +1,221 @@
+// The check run of kontrola-check over real databases: Firebird embedded,
+// Paradox folders and a company register written as a real Paradox table.
+#include "CliFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace kontrola::clitest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string firebirdAlias(const std::string& name, const std::filesystem::path& file)
+{
+    return "[alias " + name + "]\nTYPE = INTRBASE\nSERVER NAME = " + file.string() + "\nUSER NAME = SYSDBA\n\n";
+}
+
+std::string paradoxAlias(const std::string& name, const std::filesystem::path& folder)
+{
+    return "[alias " + name + "]\nTYPE = STANDARD\nPATH = " + folder.string() + "\nDEFAULT DRIVER = PARADOX\n\n";
+}
+
+class CheckRun : public CliFixture {};
+
+TEST_F(CheckRun, OneDatabasePrintsTheReportLinesAndExitsOneForRepeats)
+{
+    const auto file = firebirdDatabase("one", {"Mlin", "Žaga d.o.o.", "MLIN", "Cena", "Čena", "žaga D.O.O.",
+                                                  "mlin", "Mlin "});
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+
+    const auto result = run({});
+    EXPECT_EQ(result.out, "Mlin <---> MLIN\nŽaga d.o.o. <---> žaga D.O.O.\nMlin <---> mlin\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(CheckRun, NoRepeatsPrintNothingAndExitZero)
+{
+    const auto file = firebirdDatabase("clean", {"Mlin", "Cena", "Čena", "Mlin "});
+    writeEngineConfig(firebirdAlias("ibzorvak", file));
+
+    const auto result = run({});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+TEST_F(CheckRun, UnknownAliasFailsAsTheErrorBoxWouldShowIt)
+{
+    writeEngineConfig(firebirdAlias("Other", dir() / "x.fdb"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    for (const Case& c : {Case{{"--alias", "Nope"}, "Invalid alias name Nope.\n"},
+             Case{{}, "Invalid alias name IBZorvak.\n"}}) {
+        const auto result = run(c.args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.exitStatus, 2);
+    }
+}
+
+TEST_F(CheckRun, AllCompaniesWhenTheRegisterIsFound)
+{
+    const auto alfa = firebirdDatabase("alfa", {"Mlin", "MLIN", "Cena"});
+    const auto beta = firebirdDatabase("beta", {"Kovač", "KOVAČ", "Mlin", "kovač"});
+    writeEngineConfig(firebirdAlias("IBZorvak", dir() / "alias-own.fdb"));
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()},
+        {"Žaga d.o.o.", "SERVER NAME=" + beta.string()},
+        {"", "SERVER NAME=" + alfa.string()}});
+
+    const std::string all = "Pod: Alfa <---> Mlin <---> MLIN\n"
+                            "Pod: Žaga d.o.o. <---> Kovač <---> KOVAČ\n"
+                            "Pod: Žaga d.o.o. <---> Kovač <---> kovač\n"
+                            "Mlin <---> MLIN\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--all-companies"}, {"--keep-going"}}) {
+        const auto result = run(args);
+        EXPECT_EQ(result.out, all);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+
+    // --one-database checks the alias's own database, found or not.
+    const auto single = run({"--one-database"});
+    EXPECT_EQ(single.out, "");
+    EXPECT_THAT(single.err, HasSubstr("alias-own.fdb"));
+    EXPECT_EQ(single.exitStatus, 2);
+}
+
+TEST_F(CheckRun, AllCompaniesOfParadoxFolders)
+{
+    const auto alfa = paradoxDatabase("alfa", {"Mlin", "mlin", "Žaga", "ŽAGA", "žaga"});
+    const auto beta = paradoxDatabase("beta", {"Cena", "Čena"});
+    writeEngineConfig(paradoxAlias("Par", alfa));
+    writeRegister({{"Beta", "PATH=" + beta.string()}, {"Alfa", "PATH=" + alfa.string()}});
+
+    const auto result = run({"--alias", "Par"});
+    EXPECT_EQ(result.out, "Pod: Alfa <---> Mlin <---> mlin\n"
+                          "Pod: Alfa <---> Žaga <---> ŽAGA\n"
+                          "Pod: Alfa <---> Žaga <---> žaga\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(CheckRun, AllCompaniesWithoutARegisterIsAFailure)
+{
+    const auto file = firebirdDatabase("one", {"Mlin", "MLIN"});
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+
+    const auto result = run({"--all-companies"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "The company register c:\\Podjetje.DB was not found, so all companies cannot be checked.\n");
+    EXPECT_EQ(result.exitStatus, 2);
+}
+
+TEST_F(CheckRun, AFailingCompanyStopsTheRunUnlessKeepGoing)
+{
+    const auto alfa = firebirdDatabase("alfa", {"Mlin", "MLIN"});
+    const auto beta = firebirdDatabase("beta", {"Mlin", "MLIN"}, false);
+    const auto gama = firebirdDatabase("gama", {"Cena", "CENA"});
+    const auto missing = dir() / "missing.fdb";
+    writeEngineConfig(firebirdAlias("IBZorvak", alfa));
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()},
+        {"Beta", "SERVER NAME=" + beta.string()},
+        {"Gama", "SERVER NAME=" + gama.string()},
+        {"Delta", "SERVER NAME=" + missing.string()}});
+
+    // The lines found before the failure stay printed; the rest is skipped.
+    const auto stopped = run({});
+    EXPECT_EQ(stopped.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
+    EXPECT_EQ(stopped.err, "tbSubj: Field 'Naziv' not found.\n");
+    EXPECT_EQ(stopped.exitStatus, 2);
+
+    const auto kept = run({"--keep-going"});
+    EXPECT_EQ(kept.out, "Pod: Alfa <---> Mlin <---> MLIN\nPod: Gama <---> Cena <---> CENA\n");
+    EXPECT_THAT(kept.err, StartsWith("Pod: Beta <---> tbSubj: Field 'Naziv' not found.\nPod: Delta <---> "));
+    EXPECT_THAT(kept.err, HasSubstr(missing.string()));
+    EXPECT_EQ(kept.err.find("Pod: ", 1), kept.err.find("Pod: Delta")); // one message per failing company
+    EXPECT_EQ(kept.exitStatus, 2);
+}
+
+// Names with tabs, quotes, backslashes, line breaks and non-ASCII text, in a
+// company whose name holds them too: every format carries them whole.
+TEST_F(CheckRun, EachFormatCarriesEveryCharacterWhole)
+{
+    const auto file = firebirdDatabase("odd", {"Tab\there", "TAB\tHERE", "Pot \"Mlin\" C:\\x", "POT \"MLIN\" c:\\X",
+                                                  "Line\nbreak", "LINE\nBREAK", "Žaga", "žaga"});
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+    writeRegister({{"A\t\"1\"\\ Č", "SERVER NAME=" + file.string()}});
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--format", "text"},
+            "Pod: A\t\"1\"\\ Č <---> Tab\there <---> TAB\tHERE\n"
+            "Pod: A\t\"1\"\\ Č <---> Pot \"Mlin\" C:\\x <---> POT \"MLIN\" c:\\X\n"
+            "Pod: A\t\"1\"\\ Č <---> Line\nbreak <---> LINE\nBREAK\n"
+            "Pod: A\t\"1\"\\ Č <---> Žaga <---> žaga\n"},
+        {{"--format=tsv"},
+            R"(A\t"1"\\ Č	Tab\there	TAB\tHERE
+A\t"1"\\ Č	Pot "Mlin" C:\\x	POT "MLIN" c:\\X
+A\t"1"\\ Č	Line\nbreak	LINE\nBREAK
+A\t"1"\\ Č	Žaga	žaga
+)"},
+        {{"--format", "json"},
+            R"({"company":"A\t\"1\"\\ Č","first":"Tab\there","name":"TAB\tHERE"}
+{"company":"A\t\"1\"\\ Č","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X"}
+{"company":"A\t\"1\"\\ Č","first":"Line\nbreak","name":"LINE\nBREAK"}
+{"company":"A\t\"1\"\\ Č","first":"Žaga","name":"žaga"}
+)"},
+        {{"--format", "json", "--one-database"},
+            R"({"company":"","first":"Tab\there","name":"TAB\tHERE"}
+{"company":"","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X"}
+{"company":"","first":"Line\nbreak","name":"LINE\nBREAK"}
+{"company":"","first":"Žaga","name":"žaga"}
+)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const auto result = run(c.args);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+}
+
+TEST_F(CheckRun, ParadoxDirectoryFromTheAliasOrTheCommandLine)
+{
+    const auto own = paradoxDatabase("own", {"Mlin", "MLIN"});
+    const auto other = paradoxDatabase("c/Podatki", {"Žaga", "žaga"});
+    writeEngineConfig(paradoxAlias("Par", own));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const auto missing = dir() / "nope";
+    const Case cases[] = {
+        {{"--alias", "Par"}, "Mlin <---> MLIN\n", "", 1},
+        {{"--alias", "Par", "--directory", other.string()}, "Žaga <---> žaga\n", "", 1},
+        // A Windows path goes through the engine's drive mapping, ignoring case.
+        {{"--alias", "Par", "--directory", "C:\\PODATKI"}, "Žaga <---> žaga\n", "", 1},
+        {{"--alias", "Par", "--directory", missing.string()}, "",
+            "Cannot change to the directory " + missing.string() + ": " + missing.string() + " does not exist.\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const auto result = run(c.args);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.exitStatus, c.status);
+    }
+}
+
+} // namespace
+} // namespace kontrola::clitest

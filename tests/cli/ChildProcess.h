@@ -1,0 +1,32 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kontrola::clitest {
+
+// How to start a program for a test: its arguments, environment changes,
+// what its standard input gets, and which of its standard streams are the
+// slave side of a pseudo-terminal instead of pipes.
+struct ChildSetup {
+    std::vector<std::string> args; // args[0] is the program
+    std::map<std::string, std::string> environment; // set on top of the test's own
+    std::string input;
+    bool stdinTerminal = false;
+    bool stdoutTerminal = false;
+    bool stderrTerminal = false;
+    // With stdinTerminal: the input is typed only once the terminal shows this text.
+    std::string typeAfter;
+};
+
+struct ChildResult {
+    int exitStatus = -1; // -1 when the program did not exit normally
+    std::string out;      // standard output, when it was a pipe
+    std::string err;      // standard error, when it was a pipe
+    std::string terminal; // everything the pseudo-terminal showed
+};
+
+// Runs the program to its end and collects what it wrote.
+ChildResult runChild(const ChildSetup& setup);
+
+} // namespace kontrola::clitest

@@ -1,0 +1,79 @@
+// kontrola-check on a pseudo-terminal: the progress line of an
+// all-companies run, and the password typed without echo.
+#include "CliFixture.h"
+#include "check/Settings.h"
+
+#include <gmock/gmock.h>
+
+namespace kontrola::clitest {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class Terminal : public CliFixture {};
+
+TEST_F(Terminal, ProgressLineOnlyInAllCompaniesModeAndOffStandardOutput)
+{
+    const auto alfa = firebirdDatabase("alfa", {"Mlin", "MLIN"});
+    const auto beta = firebirdDatabase("beta", {"Kovač", "KOVAČ"});
+    writeEngineConfig("[alias IBZorvak]\nTYPE = INTRBASE\nSERVER NAME = " + alfa.string() + "\n\n");
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()}, {"Žaga\td.o.o.", "SERVER NAME=" + beta.string()}});
+
+    ChildSetup onTerminal;
+    onTerminal.stderrTerminal = true;
+    const auto all = run({}, onTerminal);
+    EXPECT_EQ(all.out, "Pod: Alfa <---> Mlin <---> MLIN\nPod: Žaga\td.o.o. <---> Kovač <---> KOVAČ\n");
+    EXPECT_EQ(all.exitStatus, 1);
+    EXPECT_THAT(all.terminal, HasSubstr("\r\x1b[Kcompany 1 of 2: Alfa, 0 lines so far"));
+    // A control character of a name never reaches the terminal.
+    EXPECT_THAT(all.terminal, HasSubstr("\r\x1b[Kcompany 2 of 2: Žaga d.o.o., 1 line so far"));
+    // The line is taken off the terminal at the end.
+    EXPECT_THAT(all.terminal, EndsWith("\r\x1b[K"));
+
+    const auto single = run({"--one-database"}, onTerminal);
+    EXPECT_EQ(single.out, "Mlin <---> MLIN\n");
+    EXPECT_EQ(single.terminal, "");
+
+    // Not a terminal: standard error stays empty.
+    const auto piped = run({});
+    EXPECT_EQ(piped.out, all.out);
+    EXPECT_EQ(piped.err, "");
+}
+
+TEST_F(Terminal, FailureMessageAfterTheProgressLineIsTakenOff)
+{
+    const auto alfa = firebirdDatabase("alfa", {"Mlin", "MLIN"});
+    const auto beta = firebirdDatabase("beta", {"Mlin"}, false);
+    writeEngineConfig("[alias IBZorvak]\nTYPE = INTRBASE\nSERVER NAME = " + alfa.string() + "\n\n");
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()}, {"Beta", "SERVER NAME=" + beta.string()}});
+
+    ChildSetup onTerminal;
+    onTerminal.stderrTerminal = true;
+    const auto result = run({}, onTerminal);
+    EXPECT_EQ(result.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_THAT(result.terminal, EndsWith("\r\x1b[KtbSubj: Field 'Naziv' not found.\r\n"));
+}
+
+TEST_F(Terminal, PasswordIsReadWithoutEcho)
+{
+    ChildSetup typed;
+    typed.stdinTerminal = true;
+    typed.stderrTerminal = true;
+    typed.typeAfter = "InterbasePassword: ";
+    typed.input = "s3cret pw\n";
+    const auto result = run({"--set-interbase-password"}, typed);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    // The prompt, and the line break the Enter key gives; never the password.
+    EXPECT_EQ(result.terminal, "InterbasePassword: \r\n");
+    EXPECT_THAT(result.terminal, Not(HasSubstr("s3cret")));
+
+    ::setenv("XDG_CONFIG_HOME", environment().at("XDG_CONFIG_HOME").c_str(), 1);
+    EXPECT_EQ(check::Settings::interbasePassword(), "s3cret pw");
+}
+
+} // namespace
+} // namespace kontrola::clitest
