@@ -1,0 +1,251 @@
+#include "check/Settings.h"
+
+#include "engine/Error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kontrola::check {
+
+namespace {
+
+constexpr std::string_view passwordKey = "InterbasePassword";
+
+using engine::Error;
+
+std::string systemError(int error)
+{
+    return std::strerror(error);
+}
+
+std::string_view trim(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A value is written in double quotes with \ and " escaped, so blanks at
+// either end and comment characters survive; an unquoted value is taken
+// trimmed, as a hand-edited file would have it.
+std::string quote(std::string_view value)
+{
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string unquote(std::string_view value)
+{
+    value = trim(value);
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return std::string(value);
+    std::string plain;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] == '\\' && i + 2 < value.size())
+            ++i;
+        plain += value[i];
+    }
+    return plain;
+}
+
+bool isPasswordLine(std::string_view line)
+{
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    const std::string_view name = trim(line.substr(0, equals));
+    return name == passwordKey;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string readAll(int fd, const std::filesystem::path& file)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error("Cannot read the settings file " + file.string() + ": " + systemError(errno));
+        }
+        if (got == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// The file's text, or nothing when there is no file. With `guarded`, a file
+// that is not the user's or that others may read is refused, as ssh and libpq
+// refuse such files: the password must stay the user's own.
+std::optional<std::string> readSettingsFile(const std::filesystem::path& file, bool guarded)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw Error("Cannot open the settings file " + file.string() + ": " + systemError(errno));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw Error("Cannot examine the settings file " + file.string() + ": " + systemError(errno));
+    if (!S_ISREG(info.st_mode))
+        throw Error("The settings file " + file.string() + " is not a regular file");
+    if (guarded) {
+        if (info.st_uid != ::geteuid())
+            throw Error("The settings file " + file.string()
+                + " does not belong to you; it holds a password, so it must be your own file with mode 0600");
+        if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+            throw Error("The settings file " + file.string() + " has mode " + mode
+                + ", so others can read or change it; it holds a password: run chmod 600 " + file.string());
+        }
+    }
+    return readAll(fd, file);
+}
+
+std::filesystem::path homeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    throw Error("Cannot find your home directory for the settings file: HOME is not set");
+}
+
+void writeAll(int fd, std::string_view text, const std::filesystem::path& file)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error("Cannot write the settings file " + file.string() + ": " + systemError(errno));
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace
+
+std::filesystem::path Settings::location()
+{
+    std::filesystem::path base;
+    // A relative XDG_CONFIG_HOME is to be ignored.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        base = config;
+    else
+        base = homeDirectory() / ".config";
+    return base / "kontrola" / "settings.ini";
+}
+
+std::string Settings::interbasePassword()
+{
+    const std::filesystem::path file = location();
+    const auto text = readSettingsFile(file, true);
+    if (!text)
+        return {};
+    std::string password;
+    // The last line of the name counts, as in most INI readers.
+    for (const std::string& line : splitLines(*text))
+        if (isPasswordLine(line))
+            password = unquote(std::string_view(line).substr(line.find('=') + 1));
+    return password;
+}
+
+void Settings::setInterbasePassword(const std::string& password)
+{
+    if (password.find_first_of("\n\r") != std::string::npos || password.find('\0') != std::string::npos)
+        throw Error("The Interbase password cannot hold a line break or a NUL character");
+
+    const std::filesystem::path file = location();
+    const std::filesystem::path directory = file.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec)
+        throw Error("Cannot make the settings folder " + directory.string() + ": " + ec.message());
+    ::chmod(directory.c_str(), 0700);
+
+    // Keep every other line of an existing file; replace the password line.
+    std::vector<std::string> lines;
+    if (const auto text = readSettingsFile(file, false))
+        lines = splitLines(*text);
+    std::string out;
+    bool written = false;
+    for (const std::string& line : lines) {
+        if (isPasswordLine(line)) {
+            if (!written)
+                out += std::string(passwordKey) + "=" + quote(password) + "\n";
+            written = true;
+            continue;
+        }
+        out += line + "\n";
+    }
+    if (!written)
+        out += std::string(passwordKey) + "=" + quote(password) + "\n";
+
+    // A private temporary file beside it, renamed over it: readers see the old
+    // file or the new one, never half of one, and never one others can read.
+    std::string temporary = (directory / "settings.ini.XXXXXX").string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw Error("Cannot write the settings file " + file.string() + ": " + systemError(errno));
+    try {
+        if (::fchmod(fd, 0600) != 0)
+            throw Error("Cannot write the settings file " + file.string() + ": " + systemError(errno));
+        writeAll(fd, out, file);
+        if (::fsync(fd) != 0)
+            throw Error("Cannot write the settings file " + file.string() + ": " + systemError(errno));
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw Error("Cannot write the settings file " + file.string() + ": " + systemError(error));
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw Error("Cannot write the settings file " + file.string() + ": " + systemError(error));
+    }
+}
+
+} // namespace kontrola::check

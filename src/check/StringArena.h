@@ -1,0 +1,30 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace kontrola::check {
+
+// Bytes stored back to back in large blocks: one allocation per block, not
+// per text; stored texts never move until the arena goes away.
+class StringArena {
+public:
+    explicit StringArena(std::size_t blockSize = 1 << 20) : blockSize_(blockSize) {}
+
+    // Room for `size` bytes, valid as long as the arena.
+    char* allocate(std::size_t size);
+    std::string_view store(std::string_view text);
+
+    // Bytes taken from the system, for the bench's memory figures.
+    std::size_t reserved() const { return reserved_; }
+
+private:
+    std::size_t blockSize_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t reserved_ = 0;
+};
+
+} // namespace kontrola::check

@@ -1,0 +1,172 @@
+#include "CheckFixture.h"
+#include "check/CheckRun.h"
+#include "engine/Error.h"
+#include "fbtestdb/SubjektDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kontrola::checktest {
+namespace {
+
+using engine::DatabaseKind;
+using Lines = std::vector<std::string>;
+
+std::vector<std::string> present(const Names& names)
+{
+    std::vector<std::string> out;
+    for (const auto& name : names)
+        out.push_back(name.value_or(""));
+    return out;
+}
+
+// Check runs over Firebird databases opened by the embedded engine.
+class FirebirdCheckTest : public CheckFixture {
+protected:
+    FirebirdCheckTest()
+    {
+        window.alias = "IBZorvak";
+        window.databaseKind = DatabaseKind::Interbase;
+    }
+
+    std::filesystem::path makeDatabase(const std::string& name, const std::vector<std::string>& names,
+        const fbtestdb::SubjektOptions& options = {})
+    {
+        const auto file = temp / name;
+        fbtestdb::createSubjektDatabase(file, names, options);
+        return file;
+    }
+
+    void useAlias(const std::string& serverName)
+    {
+        writeEngineConfig("[alias IBZorvak]\nTYPE = INTRBASE\nSERVER NAME = " + serverName
+            + "\nUSER NAME = SYSDBA\nSQLPASSTHRU MODE = SHARED AUTOCOMMIT\n");
+    }
+
+    void run(const std::string& password = "") { check::runCheck(components(), window, report, password); }
+};
+
+TEST_F(FirebirdCheckTest, ChecksDatabasesOfEveryCharacterSet)
+{
+    const std::vector<std::string> names = {"Mlin d.o.o.", "Žaga Kovač", "Cena", "MLIN D.O.O.", "Čena", "",
+        "ŽAGA KOVAČ", "", "Mlin d.o.o. ", "žaga kovač"};
+    const Lines expected = {"Mlin d.o.o. <---> MLIN D.O.O.", "Žaga Kovač <---> ŽAGA KOVAČ",
+        "Žaga Kovač <---> žaga kovač"};
+    for (const std::string characterSet : {"UTF8", "WIN1250", "NONE"}) {
+        const auto file = makeDatabase(characterSet + ".fdb", names, {.characterSet = characterSet});
+        useAlias(file.string());
+        run();
+        EXPECT_EQ(report.lines, expected) << characterSet;
+        EXPECT_EQ(database.params(), (Lines{"USER NAME=SYSDBA", "PASSWORD="}));
+        EXPECT_TRUE(database.connected());
+        EXPECT_FALSE(tbSubj.active());
+    }
+}
+
+TEST_F(FirebirdCheckTest, ProblemsOfTheTable)
+{
+    report.lines = {"earlier"};
+    // No NAZIV, with records: fails at the first one.
+    useAlias(makeDatabase("nonaziv.fdb", {"Mlin", "MLIN"}, {.nazivColumn = false}).string());
+    EXPECT_THROW(
+        {
+            try {
+                run();
+            } catch (const engine::Error& error) {
+                EXPECT_STREQ(error.what(), "tbSubj: Field 'Naziv' not found");
+                throw;
+            }
+        },
+        engine::Error);
+    EXPECT_TRUE(report.lines.empty());
+    EXPECT_TRUE(tbSubj.active());
+
+    // No NAZIV and no record: nothing to report, no failure.
+    useAlias(makeDatabase("nonaziv-empty.fdb", {}, {.nazivColumn = false}).string());
+    run();
+    EXPECT_TRUE(report.lines.empty());
+
+    // No SUBJEKT: Firebird's own text; the connection stays open.
+    useAlias(makeDatabase("nosubjekt.fdb", {"Mlin"}, {.tableName = "KUPCI"}).string());
+    EXPECT_THROW(run(), engine::Error);
+    EXPECT_TRUE(database.connected());
+    EXPECT_FALSE(tbSubj.active());
+
+    // No database file: connecting fails and the connection stays closed.
+    useAlias((temp / "missing.fdb").string());
+    EXPECT_THROW(run(), engine::Error);
+    EXPECT_FALSE(database.connected());
+}
+
+TEST_F(FirebirdCheckTest, AllCompaniesThroughServerNameLines)
+{
+    const Names alfa = {"Mlin", "MLIN", "Cena", "Čena"};
+    const Names beta = {"Žaga Kovač", "ŽAGA KOVAČ", "Mlin"};
+    const auto alfaFile = makeDatabase("alfa.fdb", present(alfa));
+    const auto betaFile = makeDatabase("beta.fdb", present(beta));
+    const auto ownFile = makeDatabase("own.fdb", {"Lastna", "LASTNA"});
+    useAlias(ownFile.string());
+    writeRegister(registerFile(), {{"Alfa d.o.o.", "SERVER NAME=" + alfaFile.string()},
+                                      {"Beta s.p.", "SERVER NAME=" + betaFile.string()},
+                                      {"Brez baze", ""},
+                                      {"Alfa znova", "SERVER NAME=" + alfaFile.string()}});
+    check::discoverCompanyRegister(components(), window);
+    run("ignored by the embedded engine");
+    EXPECT_EQ(report.lines, (Lines{"Pod: Alfa d.o.o. <---> Mlin <---> MLIN", "Pod: Beta s.p. <---> Žaga Kovač <---> ŽAGA KOVAČ",
+                                "Pod: Brez baze <---> Lastna <---> LASTNA", "Pod: Alfa znova <---> Mlin <---> MLIN"}));
+    EXPECT_EQ(database.params(),
+        (Lines{"USER NAME=SYSDBA", "PASSWORD=ignored by the embedded engine", "SERVER NAME=" + alfaFile.string()}));
+    EXPECT_EQ(window.repaints, 4);
+}
+
+// Through the tests' own Firebird server, which checks the password.
+class FirebirdServerCheckTest : public FirebirdCheckTest {
+protected:
+    FirebirdServerCheckTest()
+    {
+        const char* s = std::getenv("KONTROLA_TEST_FB_SERVER");
+        const char* p = std::getenv("KONTROLA_TEST_FB_PASSWORD");
+        if (!s || !p)
+            throw std::runtime_error("KONTROLA_TEST_FB_SERVER and KONTROLA_TEST_FB_PASSWORD are not set: run through ctest");
+        server = s;
+        password = p;
+    }
+
+    std::string server;
+    std::string password;
+};
+
+TEST_F(FirebirdServerCheckTest, LogsInWithTheStoredPassword)
+{
+    const auto file = makeDatabase("server.fdb", {"Mlin", "Cena", "mlin", "Čena", "MLIN"});
+    useAlias(server + ":" + file.string());
+    run(password);
+    EXPECT_EQ(report.lines, (Lines{"Mlin <---> mlin", "Mlin <---> MLIN"}));
+
+    report.lines = {"earlier"};
+    try {
+        run("wrong password");
+        ADD_FAILURE() << "a wrong password was accepted";
+    } catch (const engine::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("user name and password are not defined"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(report.lines.empty());
+    EXPECT_FALSE(database.connected());
+}
+
+TEST_F(FirebirdServerCheckTest, AllCompaniesOnTheServer)
+{
+    const auto alfa = makeDatabase("alfa-server.fdb", {"Mlin", "MLIN"});
+    const auto beta = makeDatabase("beta-server.fdb", {"Žaga", "žaga"});
+    useAlias(server + ":" + alfa.string());
+    writeRegister(registerFile(), {{"Alfa", "SERVER NAME=" + server + ":" + alfa.string()},
+                                      {"Beta", "SERVER NAME=" + server + ":" + beta.string()}});
+    check::discoverCompanyRegister(components(), window);
+    run(password);
+    EXPECT_EQ(report.lines, (Lines{"Pod: Alfa <---> Mlin <---> MLIN", "Pod: Beta <---> Žaga <---> žaga"}));
+}
+
+} // namespace
+} // namespace kontrola::checktest
