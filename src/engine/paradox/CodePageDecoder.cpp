@@ -70,6 +70,10 @@ std::unique_ptr<CodePageDecoder> CodePageDecoder::create(int codePage)
         UChar32 c = 0xFFFD;
         if (U_SUCCESS(status) && n == 1 && !U16_IS_SURROGATE(out[0]))
             c = out[0];
+        // ICU maps the holes of the Windows code pages (0x81 in 1250, ...)
+        // to C1 controls; no table holds those as text, so they count as unmapped.
+        if (b >= 0x80 && c >= 0x80 && c <= 0x9F)
+            c = 0xFFFD;
         putUtf8(c, decoder->table_[b].bytes, decoder->table_[b].length);
         if (b < 0x80 && c != b)
             decoder->asciiSame_ = false;

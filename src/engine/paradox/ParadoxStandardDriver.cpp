@@ -43,6 +43,8 @@ std::unique_ptr<Connection> ParadoxStandardDriver::connect(const ConnectRequest&
         directory = *resolved;
     }
     std::error_code ec;
+    if (!std::filesystem::exists(directory, ec))
+        throw Error("Alias " + request.aliasName + ": path " + path + " does not exist");
     if (!std::filesystem::is_directory(directory, ec))
         throw Error("Alias " + request.aliasName + ": path " + (path.empty() ? directory.string() : path)
                     + " is not a directory");

@@ -142,6 +142,8 @@ std::size_t ParadoxWriter::headerContentSize() const
 std::size_t ParadoxWriter::headerSize() const
 {
     const std::size_t content = headerContentSize();
+    if (config_.headerSize < 0)
+        return content;
     if (config_.headerSize != 0) {
         if (static_cast<std::size_t>(config_.headerSize) < content)
             throw std::invalid_argument("header size too small for the fields");

@@ -15,6 +15,7 @@ struct WriterConfig {
                              // (with 1250 when 0)
     bool keyed = false;      // file type 0 (keyed, first field is the key) instead of 2 (no key)
     int headerSize = 0;      // 0: 2048, or the multiple of 2048 that holds the header;
+                             // -1: exactly what the header needs (as 3.0 tables of 222 bytes);
                              // else exactly this many bytes (at least what the header needs)
     int maxRecordsPerBlock = 0; // 0: as many as fit; else at most this many per block
     std::string tableName = "resttemp.DB";
