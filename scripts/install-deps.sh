@@ -14,11 +14,13 @@ packages=(
   libicu-dev libinih-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
+  # tests: SQLite files for the ODBC driver tests
+  libsqlite3-dev
   # window
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
   fonts-dejavu-core
   # packaging and docs
-  dpkg-dev file man-db groff-base
+  dpkg-dev file man-db groff-base desktop-file-utils x11-utils
 )
 
 # firebird3.0-server asks no questions when non-interactive, but its postinst

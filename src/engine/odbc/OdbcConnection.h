@@ -1,0 +1,31 @@
+#pragma once
+#include "engine/Driver.h"
+#include "engine/odbc/OdbcHandle.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kontrola::engine {
+
+// One read-only ODBC connection of an MSSQL alias.
+class OdbcConnection : public Connection {
+public:
+    explicit OdbcConnection(const ConnectRequest& request);
+    ~OdbcConnection() override;
+
+    std::unique_ptr<Cursor> openTable(const TableRequest& request) override;
+
+private:
+    std::vector<FieldInfo> describe(const std::string& quotedTable);
+    std::string quoteIdentifier(std::string_view name) const;
+    std::string infoText(SQLUSMALLINT info);
+
+    OdbcHandle environment_;
+    OdbcHandle connection_;
+    bool connected_ = false;
+    std::string quote_;
+};
+
+} // namespace kontrola::engine

@@ -1,0 +1,47 @@
+#pragma once
+#include "engine/ParamLine.h"
+
+#include <string>
+#include <string_view>
+
+namespace kontrola::engine {
+
+// How a driver reads the value of one KEYWORD=value attribute.
+enum class OdbcQuoting {
+    // "{value}" with "}" doubled inside: the ODBC rule (Microsoft's drivers).
+    Braces,
+    // "{value}" but the value ends at the first "}" (unixODBC's driver
+    // manager for DRIVER and DSN, FreeTDS for everything): no "}" can pass.
+    BracesNoClosing,
+    // The value runs to the next ";" and braces are kept as text (the SQLite
+    // ODBC driver): no ";" can pass.
+    Bare,
+};
+
+// An ODBC connection string built attribute by attribute, quoted so that no
+// value, whatever a register line holds, can end its attribute and add
+// another one. A value the driver could not take intact is refused.
+class OdbcConnectionString {
+public:
+    explicit OdbcConnectionString(OdbcQuoting quoting) : quoting_(quoting) {}
+
+    // Adds KEYWORD=value in this string's quoting. `source` names where the
+    // value came from (a parameter name) for the error; the value itself is
+    // never shown, since it may be a password.
+    void add(std::string_view keyword, std::string_view value, std::string_view source);
+    void add(std::string_view keyword, std::string_view value, std::string_view source, OdbcQuoting quoting);
+
+    const std::string& text() const { return text_; }
+
+    // The connection string for the effective parameters of an MSSQL alias:
+    // SERVER NAME, DATABASE NAME, USER NAME, ODBC DRIVER (default FreeTDS),
+    // ODBC DSN, and the login password. The attribute names follow the driver:
+    // FreeTDS (Server, Port), SQLite (Database only) or Microsoft's form.
+    static OdbcConnectionString forAlias(const ParamList& params, const std::string& password);
+
+private:
+    OdbcQuoting quoting_;
+    std::string text_;
+};
+
+} // namespace kontrola::engine
