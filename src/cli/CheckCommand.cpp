@@ -100,7 +100,7 @@ int runCheckCommand(const Options& options)
     else
         check::runCheck(components, window, report, interbasePassword);
     progress.hide();
-    std::fflush(stdout);
+    flushStandardOutput();
 
     if (anyFailed)
         return exitFailure;

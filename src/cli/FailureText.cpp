@@ -1,6 +1,10 @@
 #include "cli/FailureText.h"
 
+#include "engine/Error.h"
 #include "engine/ErrorText.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 
@@ -20,6 +24,12 @@ std::string companyFailureText(std::string_view company, const std::string& mess
         text += " <---> ";
     }
     return text + failureText(message);
+}
+
+void flushStandardOutput()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw engine::Error(std::string("Cannot write the report: ") + std::strerror(errno));
 }
 
 void printToStandardError(const std::string& text)

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "cli/ExitStatus.h"
+#include "cli/FailureText.h"
 #include "engine/Session.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@ int listAliasesCommand(const Options& options)
         const std::string line = formatAlias(options.format, name, session.driverName(name)) + '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     return exitNoRepeats;
 }
 

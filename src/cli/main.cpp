@@ -21,9 +21,11 @@ int run(const cli::Options& options)
     switch (options.action) {
     case cli::Action::Help:
         std::fputs(cli::helpText().c_str(), stdout);
+        cli::flushStandardOutput();
         return cli::exitNoRepeats;
     case cli::Action::Version:
         std::fputs(cli::versionText().c_str(), stdout);
+        cli::flushStandardOutput();
         return cli::exitNoRepeats;
     case cli::Action::ListAliases:
         return cli::listAliasesCommand(options);

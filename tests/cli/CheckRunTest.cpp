@@ -45,6 +45,19 @@ TEST_F(CheckRun, NoRepeatsPrintNothingAndExitZero)
     EXPECT_EQ(result.exitStatus, 0);
 }
 
+TEST_F(CheckRun, OutputThatCannotBeWrittenIsAFailure)
+{
+    const auto file = firebirdDatabase("one", {"Mlin", "MLIN"});
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+    ChildSetup full;
+    full.stdoutFile = "/dev/full";
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--list-aliases"}}) {
+        const auto result = run(args, full);
+        EXPECT_EQ(result.err, "Cannot write the report: No space left on device.\n");
+        EXPECT_EQ(result.exitStatus, 2);
+    }
+}
+
 TEST_F(CheckRun, UnknownAliasFailsAsTheErrorBoxWouldShowIt)
 {
     writeEngineConfig(firebirdAlias("Other", dir() / "x.fdb"));

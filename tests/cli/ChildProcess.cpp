@@ -107,7 +107,12 @@ ChildResult runChild(const ChildSetup& setup)
             ::ioctl(slave, TIOCSCTTY, 0);
         }
         ::dup2(setup.stdinTerminal ? slave : in.read, 0);
-        ::dup2(setup.stdoutTerminal ? slave : out.write, 1);
+        if (!setup.stdoutFile.empty()) {
+            const int file = ::open(setup.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(file, 1);
+        } else {
+            ::dup2(setup.stdoutTerminal ? slave : out.write, 1);
+        }
         ::dup2(setup.stderrTerminal ? slave : err.write, 2);
         if (slave > 2)
             ::close(slave);

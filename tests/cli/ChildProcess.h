@@ -15,6 +15,8 @@ struct ChildSetup {
     bool stdinTerminal = false;
     bool stdoutTerminal = false;
     bool stderrTerminal = false;
+    // When set, standard output goes to this file (e.g. /dev/full) instead.
+    std::string stdoutFile;
     // With stdinTerminal: the input is typed only once the terminal shows this text.
     std::string typeAfter;
 };
