@@ -162,6 +162,8 @@ TEST(ParadoxBadInput, MutatedSamplesReadOrFailCleanly)
         SCOPED_TRACE(c.file);
         std::ifstream in(sample(c.file), std::ios::binary);
         const Bytes original((std::istreambuf_iterator<char>(in)), {});
+        if (original.size() > 64 * 1024)
+            continue; // the big one adds time, not cases: the fuzzer has it as a seed
         ASSERT_EQ(readError(original), "");
         const std::size_t headerSize = original[2] | (original[3] << 8);
 
