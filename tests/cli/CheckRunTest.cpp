@@ -108,12 +108,15 @@ TEST_F(CheckRun, AllCompaniesOfParadoxFolders)
     writeEngineConfig(paradoxAlias("Par", alfa));
     writeRegister({{"Beta", "PATH=" + beta.string()}, {"Alfa", "PATH=" + alfa.string()}});
 
-    const auto result = run({"--alias", "Par"});
-    EXPECT_EQ(result.out, "Pod: Alfa <---> Mlin <---> mlin\n"
-                          "Pod: Alfa <---> Žaga <---> ŽAGA\n"
-                          "Pod: Alfa <---> Žaga <---> žaga\n");
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exitStatus, 1);
+    // --keep-going takes its own loop over the register: the same lines.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--alias", "Par"}, {"--alias", "Par", "--keep-going"}}) {
+        const auto result = run(args);
+        EXPECT_EQ(result.out, "Pod: Alfa <---> Mlin <---> mlin\n"
+                              "Pod: Alfa <---> Žaga <---> ŽAGA\n"
+                              "Pod: Alfa <---> Žaga <---> žaga\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
 }
 
 TEST_F(CheckRun, AllCompaniesWithoutARegisterIsAFailure)
