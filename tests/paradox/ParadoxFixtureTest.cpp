@@ -93,7 +93,12 @@ TEST(ParadoxFixtures, VersionsAndBlockSizes)
             w.addRecord(r);
         ASSERT_GT(c.records * w.recordSize(), 3 * w.blockSize()); // spans several blocks
         TempDir dir;
-        EXPECT_EQ(roundTrip(w, dir), expectedRows(records));
+        w.write(dir / "T.DB");
+        auto cursor = engine::openParadoxTable(dir / "T.DB", {});
+        ASSERT_EQ(cursor->fields().size(), 2u);
+        EXPECT_EQ(cursor->fields()[0].name, "Naziv");
+        EXPECT_EQ(cursor->fields()[1].name, "Id");
+        EXPECT_EQ(readRows(*cursor), expectedRows(records));
     }
 }
 

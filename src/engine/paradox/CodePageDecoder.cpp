@@ -114,7 +114,7 @@ void CodePageDecoder::appendMultibyte(const unsigned char* bytes, std::size_t le
     // sequence becomes one U+FFFD and the rest of the text survives.
     UConverter* c = converter_;
     ucnv_reset(c);
-    std::vector<UChar> units(length + 1);
+    std::vector<UChar> units(2 * length + 8); // room for surrogate pairs and one-to-many mappings
     const char* in = reinterpret_cast<const char*>(bytes);
     const char* end = in + length;
     while (in < end) {
