@@ -50,7 +50,7 @@ TEST(ParadoxFixtures, EveryTypeWithValuesAndNulls)
     const std::vector<Values> records = {
         {"  blanks kept  ", "-32767", "2147483647", "1", "-0.5", "1234.25", "2024-02-29", "23:59:59.250",
          "1999-12-31T08:15:00", "True", "-12.5", "short memo", "fmt", "00ff10", "0a", "0b", "01020304"},
-        {"x", "0", "-2147483647", "2", "1e+300", "0.01", "0001-01-01", "00:00:01", "9999-12-31T23:59:59.999",
+        {"x", "0", "-2147483647", "2", "1e+300", "0.01", "0001-01-01", "00:00:01.5", "9999-12-31T23:59:59.999",
          "False", "0.0001", "", "", "", "", "", "ff"},
         Values(types.size()),
     };
@@ -58,6 +58,7 @@ TEST(ParadoxFixtures, EveryTypeWithValuesAndNulls)
         w.addRecord(r);
     TempDir dir;
     Rows expected = expectedRows(records);
+    expected[1][7] = "00:00:01.500";
     expected[1][16] = "ff000000"; // bytes keep their full width
     EXPECT_EQ(roundTrip(w, dir), expected);
 }

@@ -13,8 +13,6 @@ public:
     // Opens NAME.DB (a name already ending in ".DB" is taken as it is), found ignoring case.
     std::unique_ptr<Cursor> openTable(const TableRequest& request) override;
 
-    const std::filesystem::path& directory() const { return directory_; }
-
 private:
     std::filesystem::path directory_;
     ParadoxOpenOptions options_;

@@ -24,9 +24,6 @@ public:
     void next() override;
     std::string_view text(std::size_t column) override;
 
-    const ParadoxHeader& header() const { return header_; }
-    int codePage() const { return decoder_->codePage(); }
-
 private:
     // Makes `block` current (reading it if the window lacks it) and skips
     // forward over empty blocks; at the chain's end sets eof.

@@ -89,9 +89,12 @@ std::int64_t millisOfDay(char type, std::string_view value)
     if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &mi, &s, &n) != 3 || h > 23 || mi > 59 || s > 59)
         bad(type, value);
     if (static_cast<std::size_t>(n) != text.size()) {
-        int m = 0;
-        if (std::sscanf(text.c_str() + n, ".%3d%n", &ms, &m) != 1 || static_cast<std::size_t>(n + m) != text.size())
+        // ".5" is 500 ms: up to three digits of a second.
+        const std::string fraction = text.substr(static_cast<std::size_t>(n));
+        if (fraction.size() < 2 || fraction.size() > 4 || fraction[0] != '.'
+            || fraction.find_first_not_of("0123456789", 1) != std::string::npos)
             bad(type, value);
+        ms = std::stoi((fraction.substr(1) + "00").substr(0, 3));
     }
     return ((h * 60 + mi) * 60 + s) * 1000LL + ms;
 }
