@@ -17,6 +17,7 @@ struct StringCase {
     ParamList params;
     std::string password;
     std::string expected;
+    friend void PrintTo(const StringCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class ConnectionStringForAlias : public testing::TestWithParam<StringCase> {};
@@ -70,6 +71,7 @@ struct RefusedCase {
     ParamList params;
     std::string password;
     std::string parameter; // named in the error
+    friend void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class ConnectionStringRefuses : public testing::TestWithParam<RefusedCase> {};

@@ -174,19 +174,35 @@ TEST_F(OdbcSqlite, MissingDatabaseFileFailsAndIsNotCreated)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(OdbcSqlite, UnknownDriverGivesTheDriverManagersText)
+TEST_F(OdbcSqlite, UnknownDriverOrDsnGivesTheDriverManagersText)
 {
-    auto request = sqliteRequest(folder.path() / "z.db");
-    request.params.back().value = "NiTakegaGonilnika";
-    request.password = "Geslo123";
-    try {
-        makeOdbcDriver()->connect(request);
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        const std::string message = error.what();
-        EXPECT_NE(message.find("[unixODBC][Driver Manager]"), std::string::npos) << message;
-        EXPECT_NE(message.find("NiTakegaGonilnika"), std::string::npos) << message;
-        EXPECT_EQ(message.find("Geslo123"), std::string::npos) << message;
+    struct Case {
+        Param param;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"ODBC DRIVER", "NiTakegaGonilnika"}, "[unixODBC][Driver Manager]Can't open lib 'NiTakegaGonilnika'"},
+        {{"ODBC DSN", "NiTakegaVira"}, "[unixODBC][Driver Manager]Data source name not found"},
+    };
+    for (const auto& c : cases) {
+        auto request = sqliteRequest(folder.path() / "z.db");
+        bool replaced = false;
+        for (auto& param : request.params)
+            if (param.name == c.param.name) {
+                param.value = c.param.value;
+                replaced = true;
+            }
+        if (!replaced)
+            request.params.push_back(c.param);
+        request.password = "Geslo123";
+        try {
+            makeOdbcDriver()->connect(request);
+            ADD_FAILURE() << c.param.name << ": no error";
+        } catch (const Error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.text), std::string::npos) << message;
+            EXPECT_EQ(message.find("Geslo123"), std::string::npos) << message;
+        }
     }
 }
 
