@@ -54,12 +54,9 @@ OdbcConnection::OdbcConnection(const ConnectRequest& request)
         reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0));
 
     OdbcWideText text = toOdbcWide(target.text());
-    const SQLRETURN rc = SQLDriverConnectW(connection_.get(), nullptr, text.data(), SQL_NTS, nullptr, 0,
-        nullptr, SQL_DRIVER_NOPROMPT);
-    // The string holds the password: wipe it before anything can fail.
-    std::fill(text.begin(), text.end(), SQLWCHAR(0));
-    connection_.check(rc, request.password);
-    connected_ = true;
+    connection_.check(SQLDriverConnectW(connection_.get(), nullptr, text.data(), SQL_NTS,
+                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+        request.password);
 
     quote_ = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
     if (quote_ == " ")
@@ -71,12 +68,6 @@ OdbcConnection::OdbcConnection(const ConnectRequest& request)
         && (isolations & SQL_TXN_READ_UNCOMMITTED))
         connection_.check(SQLSetConnectAttrW(connection_.get(), SQL_ATTR_TXN_ISOLATION,
             reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_UNCOMMITTED), 0));
-}
-
-OdbcConnection::~OdbcConnection()
-{
-    if (connected_)
-        SQLDisconnect(connection_.get());
 }
 
 std::string OdbcConnection::infoText(SQLUSMALLINT info)

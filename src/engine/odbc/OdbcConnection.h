@@ -13,7 +13,6 @@ namespace kontrola::engine {
 class OdbcConnection : public Connection {
 public:
     explicit OdbcConnection(const ConnectRequest& request);
-    ~OdbcConnection() override;
 
     std::unique_ptr<Cursor> openTable(const TableRequest& request) override;
 
@@ -24,7 +23,6 @@ private:
 
     OdbcHandle environment_;
     OdbcHandle connection_;
-    bool connected_ = false;
     std::string quote_;
 };
 

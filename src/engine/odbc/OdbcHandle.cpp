@@ -30,8 +30,12 @@ OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type)
 
 OdbcHandle::~OdbcHandle()
 {
-    if (handle_ != SQL_NULL_HANDLE)
-        SQLFreeHandle(type_, handle_);
+    if (handle_ == SQL_NULL_HANDLE)
+        return;
+    // A connection is closed before it is freed; one never opened just refuses.
+    if (type_ == SQL_HANDLE_DBC)
+        SQLDisconnect(handle_);
+    SQLFreeHandle(type_, handle_);
 }
 
 std::string OdbcHandle::diagnostics() const
