@@ -129,13 +129,14 @@ OdbcConnectionString OdbcConnectionString::forAlias(const ParamList& params, con
     }
 
     if (!server.empty()) {
+        // FreeTDS takes the port apart; Microsoft's drivers as "host,port".
+        // A named instance ("host\\instance") stays in Server for both.
+        const auto [host, port] = splitServer(server);
         if (family == DriverFamily::FreeTds) {
-            const auto [host, port] = splitServer(server);
             result.add("Server", host, "SERVER NAME");
             if (!port.empty())
                 result.add("Port", port, "SERVER NAME");
         } else {
-            const auto [host, port] = splitServer(server);
             result.add("Server", port.empty() ? host : host + "," + port, "SERVER NAME");
         }
     }
