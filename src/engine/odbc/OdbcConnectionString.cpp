@@ -130,7 +130,7 @@ OdbcConnectionString OdbcConnectionString::forAlias(const ParamList& params, con
 
     if (!server.empty()) {
         // FreeTDS takes the port apart; Microsoft's drivers as "host,port".
-        // A named instance ("host\\instance") stays in Server for both.
+        // A named instance ("host\instance") stays in Server for both.
         const auto [host, port] = splitServer(server);
         if (family == DriverFamily::FreeTds) {
             result.add("Server", host, "SERVER NAME");
