@@ -197,10 +197,16 @@ check "the packaged kontrola-check finds the repeats of the table (status 1)" \
 [ "$report" = "$expected" ] || { echo "status $status, report:"; echo "$report"; cat "$work/check.err"; } >&2
 
 # The window: it must come up on Xvfb without an error box and keep running.
+# A loaded machine may take a while to show it, so its arrival is awaited.
 cat >"$work/window.sh" <<'EOF'
 "$1" >"$2/kontrola.log" 2>&1 &
 pid=$!
-sleep 3
+for _ in $(seq 1 60); do
+    kill -0 "$pid" 2>/dev/null || break
+    xwininfo -root -tree 2>/dev/null | grep -q '"Main"' && break
+    sleep 0.5
+done
+sleep 2
 if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
     echo "$?" >"$2/ended"
@@ -212,15 +218,19 @@ wait "$pid" 2>/dev/null
 exit 0
 EOF
 if [ -x "$root/usr/bin/kontrola" ]; then
-    xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/window.sh" "$root/usr/bin/kontrola" "$work" \
+    xvfb-run -a -n $((100 + $$ % 400)) -s "-screen 0 1024x768x24" bash "$work/window.sh" "$root/usr/bin/kontrola" "$work" \
         >"$work/xvfb.log" 2>&1 || { cat "$work/xvfb.log" >&2; fail "xvfb-run failed"; }
-    check "kontrola keeps running for 3 seconds under Xvfb" [ ! -e "$work/ended" ]
+    check "kontrola keeps running under Xvfb" [ ! -e "$work/ended" ]
     if [ -e "$work/ended" ]; then
         echo "kontrola ended with status $(cat "$work/ended"):" >&2
         cat "$work/kontrola.log" >&2
     fi
-    check "kontrola shows its window Main" grep -q '"Main"' "$work/windows.txt"
-    check "kontrola starts without an error box" bash -c '[ -f "$1" ] && ! grep -q "\"Kontrola\"" "$1"' _ "$work/windows.txt"
+    # Every window of the program carries its class; an error box would be a
+    # second one beside the main window.
+    check "kontrola shows its window Main" grep -q '"Main": ("kontrola" "kontrola")' "$work/windows.txt"
+    others=$(grep '("kontrola" "kontrola")' "$work/windows.txt" 2>/dev/null | grep -v '"Main":')
+    check "kontrola starts without an error box" [ -f "$work/windows.txt" -a -z "$others" ]
+    [ -z "$others" ] || echo "other windows: $others" >&2
 else
     fail "kontrola is not in the package, so the window cannot be started"
 fi
