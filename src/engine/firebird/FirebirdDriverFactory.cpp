@@ -1,10 +1,22 @@
-// Placeholder until the driver lands; replaced by the driver's own sources.
-#include "engine/Error.h"
+#include "engine/firebird/FirebirdConnection.h"
 #include "engine/firebird/FirebirdDriver.h"
 
 namespace kontrola::engine {
+namespace {
+
+class FirebirdDriver : public Driver {
+public:
+    std::unique_ptr<Connection> connect(const ConnectRequest& request) override
+    {
+        return std::make_unique<FirebirdConnection>(request);
+    }
+};
+
+} // namespace
+
 std::unique_ptr<Driver> makeFirebirdDriver()
 {
-    throw Error("The Firebird driver is not available in this build");
+    return std::make_unique<FirebirdDriver>();
 }
+
 } // namespace kontrola::engine

@@ -1,0 +1,35 @@
+#pragma once
+#include "engine/Driver.h"
+#include "engine/firebird/FirebirdAttachment.h"
+#include "engine/firebird/FirebirdTextDecoder.h"
+
+#include <memory>
+#include <string>
+
+namespace kontrola::engine {
+
+// One attached Firebird or InterBase database. Alias parameters: "SERVER NAME"
+// (a connection string such as host:path or host/port:path, or a local file,
+// which the embedded engine opens), "USER NAME", the password, and
+// "CHARACTER SET" (default UTF8).
+class FirebirdConnection : public Connection {
+public:
+    explicit FirebirdConnection(const ConnectRequest& request);
+
+    // Reads only the requested columns the table has (all when none are
+    // requested); when it has none of them, the rows are still read, so a
+    // missing column fails only when a record is read.
+    std::unique_ptr<Cursor> openTable(const TableRequest& request) override;
+
+    const std::shared_ptr<FirebirdAttachment>& attachment() const { return attachment_; }
+
+private:
+    std::string quoted(const std::string& identifier) const;
+
+    std::shared_ptr<FirebirdAttachment> attachment_;
+    int legacyCodePage_ = 1250;
+    // Column names come in the connection character set.
+    std::unique_ptr<FirebirdTextDecoder> nameDecoder_;
+};
+
+} // namespace kontrola::engine

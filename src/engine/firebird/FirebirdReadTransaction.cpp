@@ -1,0 +1,30 @@
+#include "engine/firebird/FirebirdReadTransaction.h"
+
+#include "engine/firebird/FirebirdStatus.h"
+
+#include <ibase.h>
+
+namespace kontrola::engine {
+
+FirebirdReadTransaction::FirebirdReadTransaction(Firebird::IAttachment* attachment)
+{
+    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                        isc_tpb_rec_version, isc_tpb_nowait};
+    FirebirdStatus status;
+    try {
+        transaction_ = attachment->startTransaction(&status, sizeof tpb, tpb);
+    } catch (const Firebird::FbException& failure) {
+        throwFirebirdError(failure);
+    }
+}
+
+FirebirdReadTransaction::~FirebirdReadTransaction()
+{
+    Firebird::CheckStatusWrapper status(firebirdMaster()->getStatus());
+    transaction_->commit(&status);
+    if (status.getState() & Firebird::IStatus::STATE_ERRORS)
+        transaction_->release();
+    status.dispose();
+}
+
+} // namespace kontrola::engine
