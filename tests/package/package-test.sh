@@ -107,6 +107,9 @@ fi
 
 # --- Manual pages -----------------------------------------------------------
 help=$("$root/usr/bin/kontrola-check" --help 2>&1)
+status=$?
+check "kontrola-check --help prints its usage (status 0)" \
+    [ "$status" -eq 0 -a "${help#Usage: kontrola-check }" != "$help" ]
 for page in kontrola kontrola-check; do
     gz="$root/usr/share/man/man1/$page.1.gz"
     [ -f "$gz" ] || continue
