@@ -37,29 +37,28 @@ check "Package is kontrola" [ "$(field Package)" = kontrola ]
 check "Version is the project's $version-1" [ "$(field Version)" = "$version-1" ]
 check "Architecture is $arch" [ "$(field Architecture)" = "$arch" ]
 
-outside=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./usr/')
-check "every file lies under /usr" [ -z "$outside" ]
-[ -z "$outside" ] || echo "$outside" >&2
-
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || fatal "dpkg-deb -x failed"
 
 # --- Files in their places ----------------------------------------------
-while read -r kind path; do
-    case $kind in
-    program) check "/$path is a program" test -f "$root/$path" -a -x "$root/$path" ;;
-    file) check "/$path is there" test -f "$root/$path" -a -s "$root/$path" ;;
-    esac
-done <<'EOF'
-program usr/bin/kontrola
+layout='program usr/bin/kontrola
 program usr/bin/kontrola-check
 file usr/share/applications/kontrola.desktop
 file usr/share/icons/hicolor/32x32/apps/kontrola.png
 file usr/share/icons/hicolor/64x64/apps/kontrola.png
 file usr/share/man/man1/kontrola.1.gz
 file usr/share/man/man1/kontrola-check.1.gz
-file usr/share/doc/kontrola/examples/engine.ini
-EOF
+file usr/share/doc/kontrola/examples/engine.ini'
+while read -r kind path; do
+    case $kind in
+    program) check "/$path is a program" test -f "$root/$path" -a -x "$root/$path" ;;
+    file) check "/$path is there" test -f "$root/$path" -a -s "$root/$path" ;;
+    esac
+done <<<"$layout"
+# Nothing else: an install rule added anywhere in the project lands here.
+extra=$(comm -13 <(awk '{ print $2 }' <<<"$layout" | sort) <(cd "$root" && find . ! -type d | sed 's|^\./||' | sort))
+check "the package holds nothing else" [ -z "$extra" ]
+[ -z "$extra" ] || echo "also in the package: $extra" >&2
 
 check "the example engine configuration is examples/engine.ini" \
     cmp -s "$source/examples/engine.ini" "$root/usr/share/doc/kontrola/examples/engine.ini"
