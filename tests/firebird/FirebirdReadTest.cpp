@@ -59,6 +59,22 @@ TEST_F(FirebirdReadTest, ServerNameLineReadsTheOtherDatabase)
     EXPECT_EQ(readNames({"DATABASE NAME=" + (temp / "b.fdb").string()}), Names{"Prva d.o.o."});
 }
 
+TEST_F(FirebirdReadTest, ReadsOldDialectOneDatabases)
+{
+    // Dialect 1 takes "SUBJEKT" for a string, so names go unquoted there.
+    fbtestdb::SubjektOptions old;
+    old.sqlDialect = 1;
+    old.characterSet = "NONE";
+    fbtestdb::createSubjektDatabase(temp / "old.gdb", kSlovenianNames, old);
+    useAlias((temp / "old.gdb").string(), "CHARACTER SET = WIN1250\n");
+    EXPECT_EQ(readNames(), kSlovenianNames);
+    auto connection = connect((temp / "old.gdb").string());
+    auto cursor = connection->openTable({"SUBJEKT", {"Naziv", "Datum"}});
+    ASSERT_EQ(cursor->fields().size(), 2u);
+    EXPECT_EQ(cursor->fields()[1].type, engine::FieldType::Timestamp); // dialect 1 DATE
+    EXPECT_EQ(cursor->text(1), "2001-01-02 00:00:00");
+}
+
 TEST_F(FirebirdReadTest, FirstReadsAgainFromTheStart)
 {
     fbtestdb::createSubjektDatabase(temp / "s.fdb", {"A", "B", "C"});

@@ -77,6 +77,7 @@ struct EmbeddedDatabase::State {
     std::string file;
     std::string characterSet;
     bool noneCharset = false;
+    unsigned dialect = 3;
 
     ~State()
     {
@@ -112,7 +113,7 @@ struct EmbeddedDatabase::State {
 namespace {
 
 std::unique_ptr<EmbeddedDatabase::State> attach(const std::filesystem::path& file, const std::string& characterSet,
-                                                int pageSize, bool create)
+                                                int pageSize, bool create, int dialect = 3)
 {
     auto state = std::make_unique<EmbeddedDatabase::State>();
     state->file = file.string();
@@ -126,6 +127,7 @@ std::unique_ptr<EmbeddedDatabase::State> attach(const std::filesystem::path& fil
         dpb->insertString(&state->status, isc_dpb_lc_ctype, state->noneCharset ? "NONE" : "UTF8");
         if (create) {
             dpb->insertInt(&state->status, isc_dpb_page_size, pageSize);
+            dpb->insertInt(&state->status, isc_dpb_sql_dialect, dialect);
             dpb->insertString(&state->status, isc_dpb_set_db_charset, state->characterSet.c_str());
             // Test data need not survive a power cut: no synchronous writes.
             dpb->insertInt(&state->status, isc_dpb_force_write, 0);
@@ -136,6 +138,14 @@ std::unique_ptr<EmbeddedDatabase::State> attach(const std::filesystem::path& fil
             ? state->provider->createDatabase(&state->status, state->file.c_str(), length, buffer)
             : state->provider->attachDatabase(&state->status, state->file.c_str(), length, buffer);
         dpb->dispose();
+        const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
+        unsigned char info[32] = {};
+        state->attachment->getInfo(&state->status, sizeof items, items, sizeof info, info);
+        if (info[0] == isc_info_db_sql_dialect)
+        {
+            const auto length = static_cast<short>(isc_portable_integer(info + 1, 2));
+            state->dialect = static_cast<unsigned>(isc_portable_integer(info + 3, length));
+        }
     } catch (const FbException& e) {
         fail((create ? "cannot create " : "cannot open ") + state->file, e);
     }
@@ -175,11 +185,11 @@ EmbeddedDatabase& EmbeddedDatabase::operator=(EmbeddedDatabase&&) noexcept = def
 EmbeddedDatabase::~EmbeddedDatabase() = default;
 
 EmbeddedDatabase EmbeddedDatabase::create(const std::filesystem::path& file, const std::string& characterSet,
-                                          int pageSize)
+                                          int pageSize, int sqlDialect)
 {
     if (std::filesystem::exists(file))
         throw std::runtime_error("cannot create " + file.string() + ": the file exists");
-    return EmbeddedDatabase(attach(file, characterSet, pageSize, true));
+    return EmbeddedDatabase(attach(file, characterSet, pageSize, true, sqlDialect));
 }
 
 EmbeddedDatabase EmbeddedDatabase::open(const std::filesystem::path& file)
@@ -206,6 +216,11 @@ const std::string& EmbeddedDatabase::characterSet() const
     return state_->characterSet;
 }
 
+int EmbeddedDatabase::sqlDialect() const
+{
+    return static_cast<int>(state_->dialect);
+}
+
 void EmbeddedDatabase::close()
 {
     if (state_)
@@ -221,7 +236,7 @@ void EmbeddedDatabase::execute(std::string_view sql)
     ITransaction* tra = nullptr;
     try {
         tra = s.begin();
-        s.attachment->execute(&s.status, tra, 0, text.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        s.attachment->execute(&s.status, tra, 0, text.c_str(), s.dialect, nullptr, nullptr, nullptr, nullptr);
         tra->commit(&s.status);
     } catch (const FbException& e) {
         abandon(tra);
@@ -241,7 +256,7 @@ void EmbeddedDatabase::insertRows(std::string_view sql, std::size_t count,
     IMessageMetadata* meta = nullptr;
     try {
         tra = s.begin();
-        stmt = s.attachment->prepare(&s.status, tra, 0, text.c_str(), SQL_DIALECT_V6, 0);
+        stmt = s.attachment->prepare(&s.status, tra, 0, text.c_str(), s.dialect, 0);
         // Every parameter as text; the engine converts to the column type.
         IMessageMetadata* described = stmt->getInputMetadata(&s.status);
         const unsigned fields = described->getCount(&s.status);

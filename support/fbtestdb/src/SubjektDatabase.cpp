@@ -9,8 +9,10 @@ namespace {
 const char* const kPlaces[] = {"Ljubljana", "Maribor", "Celje", "Kranj", "Koper", "Novo mesto",
                                "Velenje", "Ptuj", "Murska Sobota", "Škofja Loka", "Žalec", "Črnomelj"};
 
-std::string quoted(const std::string& identifier)
+std::string quoted(const std::string& identifier, int dialect)
 {
+    if (dialect < 3)
+        return identifier; // dialect 1 has no quoted names
     std::string out = "\"";
     for (char c : identifier) {
         out += c;
@@ -43,7 +45,7 @@ std::string dateAfter2001(std::size_t days)
 void addSubjektTable(EmbeddedDatabase& database, std::size_t count,
                      const std::function<std::string(std::size_t)>& nameAt, const SubjektOptions& options)
 {
-    const std::string table = quoted(options.tableName);
+    const std::string table = quoted(options.tableName, database.sqlDialect());
     std::string ddl = "CREATE TABLE " + table
                       + " (ID INTEGER NOT NULL, SIFRA CHAR(8), "
                       + (options.nazivColumn ? "NAZIV VARCHAR(120), " : "")
@@ -87,7 +89,7 @@ void addSubjektTable(EmbeddedDatabase& database, const std::vector<std::string>&
 void createSubjektDatabase(const std::filesystem::path& file, std::size_t count,
                            const std::function<std::string(std::size_t)>& nameAt, const SubjektOptions& options)
 {
-    EmbeddedDatabase database = EmbeddedDatabase::create(file, options.characterSet);
+    EmbeddedDatabase database = EmbeddedDatabase::create(file, options.characterSet, 16384, options.sqlDialect);
     addSubjektTable(database, count, nameAt, options);
     database.close();
 }

@@ -21,9 +21,11 @@ class EmbeddedDatabase {
 public:
     // Makes a new file; `characterSet` is the default character set of its
     // columns ("UTF8", "WIN1250", "NONE", ...). The file must not exist yet.
+    // SQL dialect 1 makes a database as old InterBase versions did (no quoted
+    // names, DATE holds a timestamp); its statements are run in dialect 1.
     static EmbeddedDatabase create(const std::filesystem::path& file,
                                    const std::string& characterSet = "UTF8",
-                                   int pageSize = 16384);
+                                   int pageSize = 16384, int sqlDialect = 3);
     // Opens an existing file made by create().
     static EmbeddedDatabase open(const std::filesystem::path& file);
 
@@ -42,6 +44,8 @@ public:
 
     // The character set given at create(), upper case.
     const std::string& characterSet() const;
+    // The database's SQL dialect, 1 or 3.
+    int sqlDialect() const;
 
     // Detaches; the file can then be opened by a server. Also done by the destructor.
     void close();

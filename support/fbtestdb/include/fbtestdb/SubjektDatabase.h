@@ -13,6 +13,7 @@ struct SubjektOptions {
     std::string characterSet = "UTF8"; // the database's: UTF8, WIN1250, NONE, ...
     std::string tableName = "SUBJEKT";
     bool nazivColumn = true;           // false: the table lacks NAZIV
+    int sqlDialect = 3;                // 1: an old InterBase database (createSubjektDatabase only)
 };
 
 // The columns of the SUBJEKT table made here, in order:
