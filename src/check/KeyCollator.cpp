@@ -3,12 +3,18 @@
 #include "engine/Error.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
 #include <unicode/uloc.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <unicode/uset.h>
+
 #include <clocale>
 #include <cstdlib>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace kontrola::check {
 
@@ -95,6 +101,7 @@ KeyCollator::KeyCollator(std::string_view posixLocale)
     }
     utf16_.resize(256);
     sortKey_.resize(512);
+    buildFoldTable();
 }
 
 KeyCollator::~KeyCollator()
@@ -107,6 +114,158 @@ std::string KeyCollator::actualLocale() const
     UErrorCode status = U_ZERO_ERROR;
     const char* locale = ucol_getLocaleByType(collator_, ULOC_ACTUAL_LOCALE, &status);
     return U_SUCCESS(status) && locale ? locale : "";
+}
+
+namespace {
+
+// A character's collation elements at the first two levels: the 64-bit
+// elements ICU works with, each as (primary, secondary), rebuilt from the
+// halves its element iterator hands out.
+using Weights = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+Weights weightsOf(const UCollator* collator, char32_t c)
+{
+    UChar text[2];
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(text, length, c);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationElements* elements = ucol_openElements(collator, text, length, &status);
+    Weights weights;
+    if (U_FAILURE(status))
+        return weights;
+    for (int32_t element; (element = ucol_next(elements, &status)) != UCOL_NULLORDER && U_SUCCESS(status);) {
+        const auto half = static_cast<std::uint32_t>(element);
+        const bool continuation = (half & 0xC0) == 0xC0;
+        if (continuation && !weights.empty()) {
+            weights.back().first |= half >> 16;
+            weights.back().second |= (half >> 8) & 0xFF;
+        } else {
+            weights.emplace_back(half & 0xFFFF0000u, ((half >> 8) & 0xFF) << 8);
+        }
+    }
+    ucol_closeElements(elements);
+    if (U_FAILURE(status))
+        weights.clear();
+    return weights;
+}
+
+bool isCandidate(char32_t c)
+{
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x250);
+}
+
+} // namespace
+
+// A name made of characters that each have one element with a primary
+// weight, followed only by elements with a secondary weight alone, and that
+// take part in no contraction, has as its elements the characters' own
+// elements one after the other. Secondaries of the first elements differ
+// from those of the following ones, so both the primary and the secondary
+// sequence split back into characters: two such names compare equal exactly
+// when, character by character, the weights are equal. Folding each
+// character to the first one of equal weights keeps that equality.
+void KeyCollator::buildFoldTable()
+{
+    foldTo_.assign(foldLimit, 0);
+    std::map<char32_t, Weights> weights;
+    std::set<std::uint32_t> startSecondaries;
+    for (char32_t c = 0; c < foldLimit; ++c) {
+        if (!isCandidate(c) || (c >= 'a' && c <= 'z'))
+            continue;
+        Weights w = weightsOf(collator_, c);
+        bool simple = !w.empty() && w[0].first != 0 && w[0].second != 0;
+        for (std::size_t i = 1; simple && i < w.size(); ++i)
+            simple = w[i].first == 0 && w[i].second != 0;
+        if (simple) {
+            startSecondaries.insert(w[0].second);
+            weights.emplace(c, std::move(w));
+        }
+    }
+    for (auto it = weights.begin(); it != weights.end();) {
+        bool clash = false;
+        for (std::size_t i = 1; i < it->second.size(); ++i)
+            clash = clash || startSecondaries.count(it->second[i].second) > 0;
+        it = clash ? weights.erase(it) : std::next(it);
+    }
+
+    // A contraction among these characters (such as "CH" in Czech, or "L·"
+    // even in the root) makes them weigh differently together. Leaving one of
+    // its characters to the sort key is enough: a name that folds can then
+    // never hold the contraction. The one left out is the rarer kind where
+    // there is a choice.
+    UErrorCode status = U_ZERO_ERROR;
+    USet* contractions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(collator_, contractions, nullptr, true, &status);
+    if (U_FAILURE(status)) {
+        uset_close(contractions);
+        return; // nothing folds: every name takes the sort key
+    }
+    const int32_t items = uset_getItemCount(contractions);
+    for (int32_t item = 0; item < items; ++item) {
+        UChar32 start, end;
+        UChar text[64];
+        UErrorCode itemStatus = U_ZERO_ERROR;
+        const int32_t length = uset_getItem(contractions, item, &start, &end, text, 64, &itemStatus);
+        if (U_FAILURE(itemStatus) || length <= 0)
+            continue;
+        std::vector<char32_t> chars;
+        bool allFold = true;
+        for (int32_t i = 0; i < length;) {
+            UChar32 c;
+            U16_NEXT(text, i, length, c);
+            if (c >= 'a' && c <= 'z')
+                c -= 'a' - 'A'; // keys hold only capital ASCII letters
+            chars.push_back(static_cast<char32_t>(c));
+            allFold = allFold && weights.count(static_cast<char32_t>(c)) > 0;
+        }
+        if (!allFold || chars.empty())
+            continue;
+        char32_t leaveOut = chars.back();
+        for (char32_t c : chars)
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')) {
+                leaveOut = c;
+                break;
+            }
+        weights.erase(leaveOut);
+    }
+    uset_close(contractions);
+
+    std::map<Weights, char32_t> firstOfWeights;
+    for (const auto& [c, w] : weights) {
+        const auto [it, added] = firstOfWeights.emplace(w, c);
+        foldTo_[c] = it->second;
+    }
+    for (char32_t c = 'a'; c <= 'z'; ++c)
+        foldTo_[c] = foldTo_[c - ('a' - 'A')];
+}
+
+bool KeyCollator::fold(std::string_view name, std::string& folded) const
+{
+    folded.clear();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    const auto length = static_cast<int32_t>(name.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        if (bytes[i] < 0x80) {
+            c = bytes[i++];
+        } else {
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0)
+                return false;
+        }
+        if (static_cast<char32_t>(c) >= foldLimit)
+            return false;
+        const char32_t to = foldTo_[static_cast<std::size_t>(c)];
+        if (to == 0)
+            return false;
+        if (to < 0x80) {
+            folded += static_cast<char>(to);
+        } else {
+            folded += static_cast<char>(0xC0 | (to >> 6));
+            folded += static_cast<char>(0x80 | (to & 0x3F));
+        }
+    }
+    return true;
 }
 
 std::string KeyCollator::key(std::string_view name)

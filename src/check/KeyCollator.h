@@ -47,13 +47,29 @@ public:
     // The key of a name: ASCII letters raised, every other byte unchanged.
     static std::string key(std::string_view name);
 
+    // A cheaper stand-in for the sort key, for names made only of the
+    // characters this collator weighs simply (most Latin text): each
+    // character replaced by the first character of equal primary and
+    // secondary weights. Two such names have equal keys exactly when their
+    // folded forms are equal, and a folded form has the same key as its
+    // name. Returns false, leaving `folded` undefined, for any other name.
+    bool fold(std::string_view name, std::string& folded) const;
+
 private:
+    // Which characters fold, and to what; built once from the collator's own
+    // collation elements and contractions.
+    void buildFoldTable();
+
     // Decodes `name` into utf16_ with the ASCII letters raised.
     void loadKey(std::string_view name);
 
     UCollator* collator_ = nullptr;
     std::vector<char16_t> utf16_;
     std::int32_t utf16Length_ = 0;
+    // For code points below foldLimit: the character they fold to, 0 when
+    // a name holding them needs the full sort key.
+    static constexpr char32_t foldLimit = 0x250;
+    std::vector<char32_t> foldTo_;
     std::vector<std::uint8_t> sortKey_;
 };
 

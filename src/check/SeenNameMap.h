@@ -1,41 +1,50 @@
 #pragma once
+#include "check/ByteKeyTable.h"
 #include "check/KeyCollator.h"
 #include "check/SeenNames.h"
 #include "check/StringArena.h"
 
-#include <cstdint>
-#include <vector>
+#include <string>
 
 namespace kontrola::check {
 
-// The seen-names list as a hash table keyed by the ICU sort key: equal keys
-// have equal sort keys, so the entry found is the first one a walk from the
-// start would match, and a lookup costs the same however many names were seen.
-// Sort keys and first names live in an arena, the table holds only offsets.
+// The seen-names list as hash tables instead of a list walk. Keys that
+// compare equal have equal ICU sort keys, so the entry found for a sort key
+// is the one a walk from the first entry would match, and a lookup costs the
+// same however many names were seen.
+//
+// Forming a sort key is the dear part, so names the collator weighs simply
+// (see KeyCollator::fold) are looked up by their folded form, which is equal
+// exactly when the keys are. Sort keys are formed only once a name needs
+// one: then every entry made so far gets its sort key too, and from then on
+// every new entry, so both tables lead to the same entries. Keys and names
+// live in an arena.
 class SeenNameMap : public SeenNames {
 public:
     explicit SeenNameMap(KeyCollator& collator);
 
     std::string_view firstNameFor(std::string_view name) override;
 
-    std::size_t size() const { return size_; }
-    // Bytes held (table and arena), for the bench's memory figures.
+    // Entries (distinct keys) so far.
+    std::size_t size() const { return entries_; }
+    // Bytes held (tables and arena), for the bench's memory figures.
     std::size_t memoryUsed() const;
 
 private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        const char* data = nullptr; // sort key followed by the first name; null when free
-        std::uint32_t keySize = 0;
-        std::uint32_t nameSize = 0;
-    };
-
-    void grow();
+    ByteKeyTable::Value storeName(std::string_view name);
+    std::string_view storeKey(std::span<const std::uint8_t> key);
+    std::string_view storeKey(std::string_view key);
+    // Gives every entry made by its folded form its sort key.
+    void startSortKeys();
+    std::string_view bySortKey(std::string_view name, const std::string* folded);
 
     KeyCollator& collator_;
     StringArena arena_;
-    std::vector<Slot> slots_;
-    std::size_t size_ = 0;
+    ByteKeyTable byFolded_;
+    ByteKeyTable bySortKey_;
+    bool sortKeys_ = false;
+    std::uint32_t entries_ = 0;
+    std::string folded_;
 };
 
 } // namespace kontrola::check

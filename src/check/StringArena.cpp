@@ -9,8 +9,9 @@ char* StringArena::allocate(std::size_t size)
 {
     if (size > left_) {
         const std::size_t block = std::max(blockSize_, size);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
-        next_ = blocks_.back().get();
+        blockSize_ = std::min<std::size_t>(blockSize_ * 2, 4 << 20);
+        blocks_.emplace_back(block);
+        next_ = static_cast<char*>(blocks_.back().data());
         left_ = block;
         reserved_ += block;
     }

@@ -1,16 +1,18 @@
 #pragma once
+#include "check/LargeBuffer.h"
+
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace kontrola::check {
 
 // Bytes stored back to back in large blocks: one allocation per block, not
-// per text; stored texts never move until the arena goes away.
+// per text; stored texts never move until the arena goes away. Blocks grow
+// from 64 KiB to 4 MiB, so a small check stays small.
 class StringArena {
 public:
-    explicit StringArena(std::size_t blockSize = 1 << 20) : blockSize_(blockSize) {}
+    StringArena() = default;
 
     // Room for `size` bytes, valid as long as the arena.
     char* allocate(std::size_t size);
@@ -20,8 +22,8 @@ public:
     std::size_t reserved() const { return reserved_; }
 
 private:
-    std::size_t blockSize_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t blockSize_ = 64 << 10;
+    std::vector<LargeBuffer> blocks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t reserved_ = 0;

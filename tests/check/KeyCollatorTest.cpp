@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,91 @@ TEST(KeyCollatorTest, LongNamesGetWholeKeys)
     const std::vector<std::uint8_t> first(key.begin(), key.end());
     const auto key2 = collator.sortKey(other);
     EXPECT_NE(first, std::vector<std::uint8_t>(key2.begin(), key2.end()));
+}
+
+// Every string of one or two characters of the range that may fold: a name
+// that folds has equal keys with another that folds exactly when the folded
+// forms are equal, and its folded form has its own sort key.
+class KeyFoldTest : public ::testing::TestWithParam<std::string> {};
+
+std::string utf8(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+TEST_P(KeyFoldTest, FoldingIsExactForShortStrings)
+{
+    KeyCollator collator(GetParam());
+    std::vector<std::string> chars;
+    for (char32_t c = 0x20; c < 0x250; ++c)
+        if (c < 0x7F || c >= 0xA0)
+            chars.push_back(utf8(c));
+    std::vector<std::string> strings = chars;
+    std::vector<std::string> folding;
+    std::string folded;
+    for (const auto& c : chars)
+        if (collator.fold(c, folded))
+            folding.push_back(c);
+    for (const auto& a : folding)
+        for (const auto& b : folding)
+            strings.push_back(a + b);
+
+    std::map<std::vector<std::uint8_t>, std::string> foldOfKey;
+    std::map<std::string, std::vector<std::uint8_t>> keyOfFold;
+    std::size_t folds = 0;
+    for (const auto& text : strings) {
+        if (!collator.fold(text, folded))
+            continue;
+        ++folds;
+        const auto key = collator.sortKey(text);
+        const std::vector<std::uint8_t> sortKey(key.begin(), key.end());
+        const auto [byKey, newKey] = foldOfKey.emplace(sortKey, folded);
+        ASSERT_EQ(byKey->second, folded) << "equal keys, different folds: \"" << text << "\"";
+        const auto [byFold, newFold] = keyOfFold.emplace(folded, sortKey);
+        ASSERT_EQ(byFold->second, sortKey) << "equal folds, different keys: \"" << text << "\"";
+        const auto foldedKey = collator.sortKey(folded);
+        ASSERT_EQ(std::vector<std::uint8_t>(foldedKey.begin(), foldedKey.end()), sortKey) << text;
+    }
+    // Most Latin text folds.
+    EXPECT_GT(folds, strings.size() / 3) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, KeyFoldTest,
+    ::testing::Values("C", "sl_SI.UTF-8", "hr_HR.UTF-8", "cs_CZ.UTF-8", "da_DK.UTF-8", "de_DE.UTF-8", "tr_TR.UTF-8",
+        "es_ES.UTF-8", "pl_PL.UTF-8"));
+
+struct FoldCase {
+    std::string locale;
+    std::string name;
+    bool folds;
+};
+
+TEST(KeyCollatorTest, NamesOutsideTheSimpleCharactersDoNotFold)
+{
+    const std::vector<FoldCase> cases = {
+        {"sl_SI.UTF-8", "Žaga Kovač d.o.o., Škofja Loka", true},
+        {"sl_SI.UTF-8", "Ml\u00ADin", false},         // soft hyphen weighs nothing
+        {"sl_SI.UTF-8", "Mlin \u2013 Kranj", false},  // en dash, beyond the table
+        {"sl_SI.UTF-8", "Stra\u00DFe", false},        // sharp s weighs as "ss"
+        {"sl_SI.UTF-8", "C\u030Cena", false},         // a combining caron
+        {"sl_SI.UTF-8", "Mlin\x01", false},
+        {"sl_SI.UTF-8", "Mlin\xff", false},
+        {"cs_CZ.UTF-8", "CHMEL", false},             // "ch" is one letter in Czech
+        {"cs_CZ.UTF-8", "Mlin", true},
+        {"sl_SI.UTF-8", "L\u00B7L", false},           // "L·" is one letter in Catalan, even in the root
+        {"sl_SI.UTF-8", "Lovro", true},
+        {"hr_HR.UTF-8", "Džep", false},              // so is "dž" in Croatian
+    };
+    std::string folded;
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyCollator(c.locale).fold(c.name, folded), c.folds) << c.locale << " " << c.name;
 }
 
 struct EnvironmentCase {

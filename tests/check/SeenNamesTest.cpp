@@ -42,6 +42,12 @@ const std::vector<SequenceCase> sequenceCases = {
     {"soft hyphen weighs nothing", {"Mlin", "Ml\u00ADin"}, {{"Mlin", "Ml\u00ADin"}}},
     {"decomposed letter", {"Čevljar", "C\u030Cevljar", "ČEVLJAR"},
         {{"Čevljar", "C\u030Cevljar"}, {"Čevljar", "ČEVLJAR"}}},
+    // Names that fold and names that need the sort key, in both orders.
+    // A sharp s weighs as "ss" with an accent of its own.
+    {"sharp s after ss", {"STRASSE", "Straße", "strasse"}, {{"STRASSE", "strasse"}}},
+    {"ss after sharp s", {"Straße", "STRASSE", "Mlin", "MLIN", "STRAßE"}, {{"Mlin", "MLIN"}, {"Straße", "STRAßE"}}},
+    {"soft hyphen between", {"Mlin", "Ml\u00ADin", "MLIN", "Ml\u00ADIN"},
+        {{"Mlin", "Ml\u00ADin"}, {"Mlin", "MLIN"}, {"Mlin", "Ml\u00ADIN"}}},
     {"ill-formed bytes", {"Mlin\xff", "MLIN\xff", "Mlin\xfe"}, {{"Mlin\xff", "MLIN\xff"}, {"Mlin\xff", "Mlin\xfe"}}},
 };
 
@@ -56,28 +62,34 @@ TEST(SeenNamesTest, MapAndWalkReportTheSame)
     }
 }
 
-// Enough names to make the table grow several times, with repeats in other
-// case scattered among them.
+// Enough names to make the tables grow several times, with repeats in
+// other case scattered among them, and, from the middle on, names that need
+// the sort key (an en dash, a soft hyphen, a sharp s).
 TEST(SeenNamesTest, MapAgreesWithWalkAcrossGrowth)
 {
-    KeyCollator collator("sl_SI.UTF-8");
-    const std::vector<std::string> stems = {"Mlin", "Žaga Kovač", "Cena", "Čena", "Avtoprevozništvo Šuštar", ""};
+    const std::vector<std::string> stems = {"Mlin", "Žaga Kovač", "Cena", "Čena", "Avtoprevozništvo Šuštar", "Chmel",
+        "Džep", "Straße", ""};
     std::vector<std::string> names;
     for (int i = 0; i < 3000; ++i) {
         const std::string stem = stems[static_cast<std::size_t>(i) % stems.size()];
         names.push_back(stem + " " + std::to_string(i % 1200));
+        if (i > 1500 && i % 13 == 0)
+            names.back() += i % 2 ? " \u2013 Kranj" : "\u00AD";
         if (i % 7 == 0)
             names.push_back(KeyCollator::key(names.back()));
         if (i % 11 == 0)
             names.push_back(names.back() + " ");
     }
-    SeenNameMap map(collator);
-    SeenNameWalk walk(collator);
-    const Pairs fromMap = repeats(map, names);
-    const Pairs fromWalk = repeats(walk, names);
-    EXPECT_GT(fromWalk.size(), 1000u);
-    EXPECT_EQ(fromMap, fromWalk);
-    EXPECT_EQ(map.size(), walk.size());
+    for (const char* locale : {"C", "sl_SI.UTF-8", "cs_CZ.UTF-8", "hr_HR.UTF-8"}) {
+        KeyCollator collator(locale);
+        SeenNameMap map(collator);
+        SeenNameWalk walk(collator);
+        const Pairs fromMap = repeats(map, names);
+        const Pairs fromWalk = repeats(walk, names);
+        EXPECT_GT(fromWalk.size(), 300u) << locale;
+        EXPECT_EQ(fromMap, fromWalk) << locale;
+        EXPECT_EQ(map.size(), walk.size()) << locale;
+    }
 }
 
 } // namespace

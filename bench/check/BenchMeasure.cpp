@@ -1,0 +1,38 @@
+#include "BenchMeasure.h"
+
+#include <fstream>
+#include <string>
+
+namespace kontrola::checkbench {
+
+namespace {
+
+double statusMb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) / 1024.0; // kB
+    return -1;
+}
+
+} // namespace
+
+void resetPeakMemory()
+{
+    // "5" sets the peak to the current resident size (Linux 4.0 on).
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMemoryMb()
+{
+    return statusMb("VmHWM");
+}
+
+double currentMemoryMb()
+{
+    return statusMb("VmRSS");
+}
+
+} // namespace kontrola::checkbench

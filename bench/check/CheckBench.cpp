@@ -1,0 +1,252 @@
+// Speed and memory of the duplicate-name check: the whole check against the
+// bare cursor scan of Naziv and against isql-fb printing the column
+// (Firebird, embedded), records per second (Paradox), names keyed per
+// second, peak memory, growth from 100,000 to 1,000,000 rows, and the plain
+// list walk on 20,000 rows. Prints figures; asserts nothing.
+//
+//   check_bench [--rows N] [--data DIR]     (defaults 1000000, /tmp/kontrola-check-bench)
+#include "BenchData.h"
+#include "BenchMeasure.h"
+
+#include "check/CheckRun.h"
+#include "check/Components.h"
+#include "check/KeyCollator.h"
+#include "check/SeenNameMap.h"
+#include "check/SeenNameWalk.h"
+#include "engine/Database.h"
+#include "engine/Table.h"
+
+#include <unicode/ucol.h>
+#include <unicode/unistr.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace kontrola;
+using namespace kontrola::checkbench;
+
+namespace {
+
+class CountingReport : public check::Report {
+public:
+    void clear() override { lines = 0; }
+    void add(const check::Repeat&) override { ++lines; }
+    std::size_t lines = 0;
+};
+
+struct Timing {
+    double seconds = 0;
+    std::size_t count = 0; // records read, or lines found
+    double peakMb = 0;
+};
+
+Timing bareScan(const std::string& alias)
+{
+    engine::Database database;
+    engine::Table table("tbSubj");
+    table.setDatabase(&database);
+    table.setTableName("SUBJEKT");
+    table.setColumnsRead({"Naziv"});
+    database.setAliasName(alias);
+    resetPeakMemory();
+    Stopwatch watch;
+    database.setConnected(true);
+    table.open();
+    std::size_t records = 0, bytes = 0;
+    while (!table.eof()) {
+        bytes += table.fieldText("Naziv").size();
+        ++records;
+        table.next();
+    }
+    table.close();
+    Timing timing{watch.seconds(), records, peakMemoryMb()};
+    if (bytes == 0)
+        std::cerr << "warning: no text read from " << alias << "\n";
+    return timing;
+}
+
+Timing wholeCheck(const std::string& alias)
+{
+    engine::Database database;
+    engine::Table tbSubj("tbSubj");
+    engine::Table tbPodjetje("tbPodjetje");
+    const check::Components components{database, tbSubj, tbPodjetje};
+    check::setUpComponents(components);
+    database.setAliasName(alias);
+    CountingReport report;
+    resetPeakMemory();
+    Stopwatch watch;
+    check::runDuplicateCheck(components, report, "");
+    return {watch.seconds(), report.lines, peakMemoryMb()};
+}
+
+double isqlPrint(const fs::path& dir, const fs::path& fdb)
+{
+    const fs::path script = dir / "select-naziv.sql";
+    std::ofstream(script) << "SELECT NAZIV FROM SUBJEKT;\n";
+    const std::string command = "isql-fb -user SYSDBA -i '" + script.string() + "' '" + fdb.string() + "' > /dev/null 2>&1";
+    Stopwatch watch;
+    const int status = std::system(command.c_str());
+    const double seconds = watch.seconds();
+    if (status != 0)
+        std::cerr << "warning: isql-fb exited with status " << status << "\n";
+    return seconds;
+}
+
+template <typename F>
+Timing best(int runs, F f)
+{
+    Timing result = f();
+    for (int i = 1; i < runs; ++i) {
+        const Timing next = f();
+        if (next.seconds < result.seconds)
+            result = next;
+    }
+    return result;
+}
+
+void figure(const char* what, double value, const char* unit, const std::string& target = "", bool met = true)
+{
+    std::printf("  %-46s %12.3f %-10s %s%s\n", what, value, unit, target.c_str(),
+        target.empty() ? "" : (met ? "  met" : "  NOT MET"));
+}
+
+std::string atMost(double limit) { return "target <= " + std::to_string(limit).substr(0, 4); }
+
+// The yardstick: a std::unordered_map from sort keys of UTF-16 copies.
+double naiveKeying(const std::vector<std::string>& names, check::KeyCollator& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(locale.actualLocale().c_str(), &status);
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    std::unordered_map<std::string, std::string> seen;
+    std::size_t repeats = 0;
+    Stopwatch watch;
+    for (const auto& name : names) {
+        const icu::UnicodeString text = icu::UnicodeString::fromUTF8(check::KeyCollator::key(name));
+        std::string key(static_cast<std::size_t>(ucol_getSortKey(collator, text.getBuffer(), text.length(), nullptr, 0)), '\0');
+        ucol_getSortKey(collator, text.getBuffer(), text.length(), reinterpret_cast<uint8_t*>(key.data()),
+            static_cast<int32_t>(key.size()));
+        const auto [it, added] = seen.emplace(std::move(key), name);
+        repeats += !added && !it->second.empty();
+    }
+    const double seconds = watch.seconds();
+    ucol_close(collator);
+    if (repeats == 0)
+        std::cerr << "warning: the naive map found no repeat\n";
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::size_t rows = 1000000;
+    fs::path dir = "/tmp/kontrola-check-bench";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--rows")
+            rows = std::stoul(argv[i + 1]);
+        else if (option == "--data")
+            dir = argv[i + 1];
+    }
+    const std::size_t small = rows / 10;
+    const std::size_t walkRows = 20000;
+
+    try {
+        ensureBenchData(dir, rows);
+        ensureBenchData(dir, small);
+        std::ofstream(dir / "engine.ini")
+            << "[alias BenchFb]\nTYPE = INTRBASE\nSERVER NAME = " << firebirdFile(dir, rows).string()
+            << "\nUSER NAME = SYSDBA\n\n[alias BenchFbSmall]\nTYPE = INTRBASE\nSERVER NAME = "
+            << firebirdFile(dir, small).string() << "\nUSER NAME = SYSDBA\n\n[alias BenchPdx]\nTYPE = STANDARD\nPATH = "
+            << paradoxDirectory(dir, rows).string() << "\n\n[alias BenchPdxSmall]\nTYPE = STANDARD\nPATH = "
+            << paradoxDirectory(dir, small).string() << "\n";
+        ::setenv("KONTROLA_ENGINE_CONFIG", (dir / "engine.ini").c_str(), 1);
+
+        check::KeyCollator locale;
+        std::printf("kontrola check bench: %zu rows (%zu distinct names), collation locale \"%s\" (ICU %s)\n",
+            rows, rows / 5 * 3, check::userCollationLocale().c_str(), locale.actualLocale().c_str());
+
+        // Firebird, embedded: a warm-up scan first, so all three read from the page cache.
+        bareScan("BenchFb");
+        const Timing fbScan = best(2, [] { return bareScan("BenchFb"); });
+        const Timing fbCheck = best(2, [] { return wholeCheck("BenchFb"); });
+        const double isql = std::min(isqlPrint(dir, firebirdFile(dir, rows)), isqlPrint(dir, firebirdFile(dir, rows)));
+        const Timing fbSmall = best(2, [] { return wholeCheck("BenchFbSmall"); });
+        std::printf("\nFirebird (embedded), %zu rows, %zu repeats found\n", rows, fbCheck.count);
+        figure("bare cursor scan of Naziv", fbScan.seconds, "s");
+        figure("whole check", fbCheck.seconds, "s");
+        figure("isql-fb printing Naziv", isql, "s");
+        figure("whole check / bare scan", fbCheck.seconds / fbScan.seconds, "", atMost(1.5),
+            fbCheck.seconds <= 1.5 * fbScan.seconds);
+        figure("whole check / isql-fb", fbCheck.seconds / isql, "", atMost(0.9), fbCheck.seconds <= 0.9 * isql);
+        figure("records checked per second", rows / fbCheck.seconds / 1e6, "million");
+        figure("peak memory of the whole check", fbCheck.peakMb, "MB", atMost(250), fbCheck.peakMb <= 250);
+        figure("time 1,000,000 / 100,000 rows", fbCheck.seconds / fbSmall.seconds, "", atMost(12),
+            fbCheck.seconds <= 12 * fbSmall.seconds);
+
+        bareScan("BenchPdx");
+        const Timing pdxScan = best(3, [] { return bareScan("BenchPdx"); });
+        const Timing pdxCheck = best(3, [] { return wholeCheck("BenchPdx"); });
+        const Timing pdxSmall = best(3, [] { return wholeCheck("BenchPdxSmall"); });
+        std::printf("\nParadox, %zu rows, %zu repeats found\n", rows, pdxCheck.count);
+        figure("bare cursor scan of Naziv", pdxScan.seconds, "s");
+        figure("whole check", pdxCheck.seconds, "s");
+        figure("records checked per second", rows / pdxCheck.seconds / 1e6, "million", "target >= 1.5",
+            rows / pdxCheck.seconds >= 1.5e6);
+        figure("peak memory of the whole check", pdxCheck.peakMb, "MB", atMost(250), pdxCheck.peakMb <= 250);
+        figure("time 1,000,000 / 100,000 rows", pdxCheck.seconds / pdxSmall.seconds, "", atMost(12),
+            pdxCheck.seconds <= 12 * pdxSmall.seconds);
+
+        // Keying alone, names in memory.
+        std::vector<std::string> names;
+        names.reserve(rows);
+        for (std::size_t i = 0; i < rows; ++i)
+            names.push_back(benchName(i));
+        double mapSeconds = 1e9;
+        std::size_t mapBytes = 0;
+        for (int run = 0; run < 3; ++run) {
+            check::SeenNameMap map(locale);
+            Stopwatch watch;
+            for (const auto& name : names)
+                map.firstNameFor(name);
+            mapSeconds = std::min(mapSeconds, watch.seconds());
+            mapBytes = map.memoryUsed();
+        }
+        const double naiveSeconds = naiveKeying(names, locale);
+        std::printf("\nKeying %zu names in memory\n", rows);
+        figure("seen-names hash table: names keyed per second", rows / mapSeconds / 1e6, "million", "target >= 2",
+            rows / mapSeconds >= 2e6);
+        figure("unordered_map of UTF-16 copies, for comparison", rows / naiveSeconds / 1e6, "million");
+        figure("memory held by the seen-names table", mapBytes / 1048576.0, "MB");
+
+        // The plain walk on 20,000 rows beside the table on the same rows.
+        const std::vector<std::string> few(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(walkRows));
+        check::SeenNameWalk walk(locale);
+        Stopwatch walkWatch;
+        for (const auto& name : few)
+            walk.firstNameFor(name);
+        const double walkSeconds = walkWatch.seconds();
+        check::SeenNameMap map(locale);
+        Stopwatch mapWatch;
+        for (const auto& name : few)
+            map.firstNameFor(name);
+        const double fewMapSeconds = mapWatch.seconds();
+        std::printf("\nSeen-names list on %zu rows\n", walkRows);
+        figure("list walk", walkSeconds, "s");
+        figure("hash table", fewMapSeconds, "s");
+        figure("walk / hash table", walkSeconds / fewMapSeconds, "times");
+    } catch (const std::exception& error) {
+        std::cerr << "check_bench: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+
+namespace kontrola::check {
+
+// Zeroed memory straight from the system, on huge pages where it is large
+// enough: the seen-names tables touch many megabytes once each, and with
+// small pages every 4 KiB costs a page fault.
+class LargeBuffer {
+public:
+    LargeBuffer() = default;
+    explicit LargeBuffer(std::size_t size);
+    ~LargeBuffer();
+    LargeBuffer(LargeBuffer&& other) noexcept;
+    LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    void* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+};
+
+} // namespace kontrola::check
