@@ -69,6 +69,7 @@ double best(const std::vector<double>& times)
 
 int main(int argc, char** argv)
 {
+    std::filesystem::path folder;
     try {
         const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1000000;
         const int rounds = argc > 2 ? std::stoi(argv[2]) : 3;
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
         std::string pattern = (std::filesystem::temp_directory_path() / "kontrola-fbbench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary folder");
-        const std::filesystem::path folder = pattern;
+        folder = pattern;
         const auto file = folder / "subjekt.fdb";
         const auto config = folder / "engine.ini";
         const auto script = folder / "select.sql";
@@ -115,6 +116,10 @@ int main(int argc, char** argv)
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "firebird_bench: %s\n", failure.what());
+        if (!folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
         return 1;
     }
 }

@@ -42,7 +42,11 @@ FirebirdAttachment::FirebirdAttachment(const Settings& settings)
         if (dpb)
             dpb->dispose();
         if (attachment_) {
-            attachment_->release();
+            Firebird::CheckStatusWrapper detachStatus(firebirdMaster()->getStatus());
+            attachment_->detach(&detachStatus);
+            if (detachStatus.getState() & Firebird::IStatus::STATE_ERRORS)
+                attachment_->release();
+            detachStatus.dispose();
             attachment_ = nullptr;
         }
         if (provider_)
