@@ -241,30 +241,36 @@ void KeyCollator::buildFoldTable()
 
 bool KeyCollator::fold(std::string_view name, std::string& folded) const
 {
-    folded.clear();
+    // A character folds to one no longer than itself (ASCII to ASCII, the
+    // rest below U+0250 to two bytes at most), so the name's size is room enough.
+    folded.resize(name.size());
+    char* out = folded.data();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto length = static_cast<int32_t>(name.size());
+    const char32_t* foldTo = foldTo_.data();
     for (int32_t i = 0; i < length;) {
-        UChar32 c;
         if (bytes[i] < 0x80) {
-            c = bytes[i++];
-        } else {
-            U8_NEXT(bytes, i, length, c);
-            if (c < 0)
+            const char32_t to = foldTo[bytes[i++]];
+            if (to == 0)
                 return false;
+            *out++ = static_cast<char>(to);
+            continue;
         }
-        if (static_cast<char32_t>(c) >= foldLimit)
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || static_cast<char32_t>(c) >= foldLimit)
             return false;
-        const char32_t to = foldTo_[static_cast<std::size_t>(c)];
+        const char32_t to = foldTo[c];
         if (to == 0)
             return false;
         if (to < 0x80) {
-            folded += static_cast<char>(to);
+            *out++ = static_cast<char>(to);
         } else {
-            folded += static_cast<char>(0xC0 | (to >> 6));
-            folded += static_cast<char>(0x80 | (to & 0x3F));
+            *out++ = static_cast<char>(0xC0 | (to >> 6));
+            *out++ = static_cast<char>(0x80 | (to & 0x3F));
         }
     }
+    folded.resize(static_cast<std::size_t>(out - folded.data()));
     return true;
 }
 
