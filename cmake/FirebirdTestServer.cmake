@@ -24,7 +24,8 @@ include(GoogleTest)
 
 string(MD5 _kontrola_fb_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${_kontrola_fb_hash}" 0 4 _kontrola_fb_hash)
-math(EXPR _kontrola_fb_port "20000 + (0x${_kontrola_fb_hash} % 20000)")
+# 20000-31999: below Linux's ephemeral ports, so no outgoing connection takes it.
+math(EXPR _kontrola_fb_port "20000 + (0x${_kontrola_fb_hash} % 12000)")
 set(KONTROLA_TEST_FB_PORT "${_kontrola_fb_port}" CACHE STRING
   "Port of the test Firebird server on 127.0.0.1")
 set(KONTROLA_TEST_FB_PASSWORD "kontrola-test-pw" CACHE STRING

@@ -58,7 +58,8 @@ stop_server() {
 
 show_log() {
     local dir=$1
-    for f in "$dir/firebird.log" "$dir/server.out"; do
+    # Debian's server writes its log to a fixed place, whatever its root folder.
+    for f in "$dir/server.out" /var/log/firebird/firebird3.0.log "$dir/firebird.log"; do
         if [ -s "$f" ]; then
             echo "---- $f" >&2
             tail -n 40 "$f" >&2
