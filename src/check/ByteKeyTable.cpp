@@ -1,11 +1,12 @@
 #include "check/ByteKeyTable.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace kontrola::check {
 
-ByteKeyTable::ByteKeyTable() : buffer_(1024 * sizeof(Slot)), capacity_(1024) {}
+ByteKeyTable::ByteKeyTable(StringArena& arena) : arena_(arena), buffer_(1024 * sizeof(Slot)), capacity_(1024) {}
 
 std::uint64_t ByteKeyTable::hash(std::string_view key)
 {
@@ -32,32 +33,36 @@ std::uint64_t ByteKeyTable::hash(std::string_view key)
     return h;
 }
 
-const ByteKeyTable::Value* ByteKeyTable::find(std::string_view key, std::uint64_t hash) const
+SeenEntry* ByteKeyTable::find(std::string_view key, std::uint64_t hash) const
 {
     const std::size_t mask = capacity_ - 1;
     const auto shortHash = static_cast<std::uint32_t>(hash);
     const Slot* slots = this->slots();
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots[i];
-        if (!slot.key)
+        if (!slot.record)
             return nullptr;
         if (slot.hash == shortHash && slot.keySize == key.size()
-            && (key.empty() || std::memcmp(slot.key, key.data(), key.size()) == 0))
-            return &slot.value;
+            && (key.empty() || std::memcmp(keyOf(slot), key.data(), key.size()) == 0))
+            return entryOf(slot);
     }
 }
 
-void ByteKeyTable::insert(std::string_view storedKey, std::uint64_t hash, const Value& value)
+void ByteKeyTable::insert(std::string_view key, std::uint64_t hash, SeenEntry* entry)
 {
+    if (key.size() > UINT32_MAX)
+        throw std::length_error("key too long");
+    char* record = arena_.allocate(sizeof(SeenEntry*) + key.size());
+    std::memcpy(record, &entry, sizeof entry);
+    if (!key.empty())
+        std::memcpy(record + sizeof entry, key.data(), key.size());
+
     const std::size_t mask = capacity_ - 1;
     Slot* slots = this->slots();
     std::size_t i = hash & mask;
-    while (slots[i].key)
+    while (slots[i].record)
         i = (i + 1) & mask;
-    // A stored key is never null, even when empty.
-    static const char empty = 0;
-    slots[i] = Slot{storedKey.empty() ? &empty : storedKey.data(), static_cast<std::uint32_t>(storedKey.size()),
-        static_cast<std::uint32_t>(hash), value};
+    slots[i] = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(key.size()), record};
     if (++size_ * 4 > capacity_ * 3)
         grow();
 }
@@ -71,11 +76,11 @@ void ByteKeyTable::grow()
     const std::size_t mask = capacity_ - 1;
     for (std::size_t j = 0; j < oldCapacity; ++j) {
         const Slot& slot = oldSlots[j];
-        if (!slot.key)
+        if (!slot.record)
             continue;
         // The low 32 bits of the hash index tables of up to 2^32 slots.
         std::size_t i = slot.hash & mask;
-        while (slots[i].key)
+        while (slots[i].record)
             i = (i + 1) & mask;
         slots[i] = slot;
     }

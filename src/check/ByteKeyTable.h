@@ -1,37 +1,36 @@
 #pragma once
 #include "check/LargeBuffer.h"
+#include "check/StringArena.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
 namespace kontrola::check {
 
-// An open-addressing hash table from byte strings to stored names. Keys and
-// names live in the caller's arena; the table holds only their addresses,
-// so an entry costs no allocation of its own.
+// One entry of the seen-names list: the first name stored for a key and
+// when it was stored. Lives in the arena.
+struct SeenEntry {
+    const char* name;
+    std::uint32_t nameSize;
+    std::uint32_t order;
+    std::string_view text() const { return {name, nameSize}; }
+};
+
+// An open-addressing hash table from byte strings to entries. Each key is
+// kept in the arena beside a pointer to its entry, and a slot holds only
+// part of the hash, the key's size and that record's address: 16 bytes, so
+// the table stays small and an entry costs no allocation of its own.
 class ByteKeyTable {
 public:
-    struct Value {
-        const char* name = nullptr;
-        std::uint32_t nameSize = 0;
-        std::uint32_t order = 0; // when the name was first stored
-        std::string_view text() const { return {name, nameSize}; }
-    };
-
-    ByteKeyTable();
+    explicit ByteKeyTable(StringArena& arena);
 
     static std::uint64_t hash(std::string_view key);
 
-    // The value stored for the key, or nullptr.
-    const Value* find(std::string_view key, std::uint64_t hash) const;
-    Value* find(std::string_view key, std::uint64_t hash)
-    {
-        return const_cast<Value*>(std::as_const(*this).find(key, hash));
-    }
-    // Stores a key not in the table; the key's bytes must outlive the table.
-    void insert(std::string_view storedKey, std::uint64_t hash, const Value& value);
+    // The entry stored for the key, or nullptr.
+    SeenEntry* find(std::string_view key, std::uint64_t hash) const;
+    // Stores a copy of a key not in the table, leading to `entry`.
+    void insert(std::string_view key, std::uint64_t hash, SeenEntry* entry);
 
     std::size_t size() const { return size_; }
     std::size_t memoryUsed() const { return capacity_ * sizeof(Slot); }
@@ -41,22 +40,28 @@ public:
     {
         const Slot* slots = this->slots();
         for (std::size_t i = 0; i < capacity_; ++i)
-            if (const Slot& slot = slots[i]; slot.key)
-                f(std::string_view(slot.key, slot.keySize), slot.value);
+            if (const Slot& slot = slots[i]; slot.record)
+                f(std::string_view(keyOf(slot), slot.keySize), entryOf(slot));
     }
 
 private:
     // All bits zero is a free slot, as fresh memory has it.
     struct Slot {
-        const char* key; // null: free
-        std::uint32_t keySize;
         std::uint32_t hash;
-        Value value;
+        std::uint32_t keySize;
+        const char* record; // the entry's address, then the key's bytes
     };
+
+    static SeenEntry* entryOf(const Slot& slot)
+    {
+        return *reinterpret_cast<SeenEntry* const*>(slot.record);
+    }
+    static const char* keyOf(const Slot& slot) { return slot.record + sizeof(SeenEntry*); }
 
     Slot* slots() const { return static_cast<Slot*>(buffer_.data()); }
     void grow();
 
+    StringArena& arena_;
     LargeBuffer buffer_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;

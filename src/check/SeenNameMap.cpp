@@ -4,37 +4,41 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace kontrola::check {
 
+namespace {
+
+std::string_view bytesOf(std::span<const std::uint8_t> key)
+{
+    return {reinterpret_cast<const char*>(key.data()), key.size()};
+}
+
+} // namespace
+
 SeenNameMap::SeenNameMap(KeyCollator& collator) : collator_(collator) {}
 
-ByteKeyTable::Value SeenNameMap::storeName(std::string_view name)
+SeenEntry* SeenNameMap::storeEntry(std::string_view name)
 {
     if (name.size() > std::numeric_limits<std::uint32_t>::max())
         throw engine::Error("A subject name is too long");
-    const std::string_view stored = arena_.store(name);
-    return {stored.data(), static_cast<std::uint32_t>(stored.size()), entries_++};
-}
-
-std::string_view SeenNameMap::storeKey(std::span<const std::uint8_t> key)
-{
-    return arena_.store(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
-}
-
-std::string_view SeenNameMap::storeKey(std::string_view key)
-{
-    return arena_.store(key);
+    // The entry and its name side by side.
+    char* room = arena_.allocate(sizeof(SeenEntry) + name.size());
+    char* stored = room + sizeof(SeenEntry);
+    if (!name.empty())
+        std::memcpy(stored, name.data(), name.size());
+    return new (room) SeenEntry{stored, static_cast<std::uint32_t>(name.size()), entries_++};
 }
 
 std::string_view SeenNameMap::firstNameFor(std::string_view name)
 {
     if (collator_.fold(name, folded_)) {
         const std::uint64_t hash = ByteKeyTable::hash(folded_);
-        if (const auto* found = byFolded_.find(folded_, hash))
+        if (const SeenEntry* found = byFolded_.find(folded_, hash))
             return found->text();
         if (!sortKeys_) {
-            byFolded_.insert(storeKey(std::string_view(folded_)), hash, storeName(name));
+            byFolded_.insert(folded_, hash, storeEntry(name));
             return {};
         }
         // An entry made by a name that does not fold may have this key.
@@ -47,20 +51,17 @@ std::string_view SeenNameMap::firstNameFor(std::string_view name)
 
 std::string_view SeenNameMap::bySortKey(std::string_view name, const std::string* folded)
 {
-    const auto key = collator_.sortKey(name);
-    const std::string_view keyBytes(reinterpret_cast<const char*>(key.data()), key.size());
-    const std::uint64_t hash = ByteKeyTable::hash(keyBytes);
-    const ByteKeyTable::Value* found = bySortKey_.find(keyBytes, hash);
-    ByteKeyTable::Value value;
-    if (found) {
-        value = *found;
-    } else {
-        value = storeName(name);
-        bySortKey_.insert(storeKey(key), hash, value);
+    const std::string_view key = bytesOf(collator_.sortKey(name));
+    const std::uint64_t hash = ByteKeyTable::hash(key);
+    SeenEntry* found = bySortKey_.find(key, hash);
+    SeenEntry* entry = found;
+    if (!entry) {
+        entry = storeEntry(name);
+        bySortKey_.insert(key, hash, entry);
     }
     // Remembered by its folded form too, so the next such name is found cheaply.
     if (folded)
-        byFolded_.insert(storeKey(std::string_view(*folded)), ByteKeyTable::hash(*folded), value);
+        byFolded_.insert(*folded, ByteKeyTable::hash(*folded), entry);
     return found ? found->text() : std::string_view();
 }
 
@@ -70,16 +71,15 @@ void SeenNameMap::startSortKeys()
     // A folded form has the same sort key as the names folded to it. Two
     // folded forms never share a sort key; should they, the earlier entry
     // wins, as in a walk.
-    byFolded_.forEach([this](std::string_view folded, const ByteKeyTable::Value& value) {
-        const auto key = collator_.sortKey(folded);
-        const std::string_view keyBytes(reinterpret_cast<const char*>(key.data()), key.size());
-        const std::uint64_t hash = ByteKeyTable::hash(keyBytes);
-        if (auto* found = bySortKey_.find(keyBytes, hash)) {
-            if (found->order > value.order)
-                *found = value;
+    byFolded_.forEach([this](std::string_view folded, SeenEntry* entry) {
+        const std::string_view key = bytesOf(collator_.sortKey(folded));
+        const std::uint64_t hash = ByteKeyTable::hash(key);
+        if (SeenEntry* found = bySortKey_.find(key, hash)) {
+            if (found->order > entry->order)
+                *found = *entry;
             return;
         }
-        bySortKey_.insert(storeKey(key), hash, value);
+        bySortKey_.insert(key, hash, entry);
     });
 }
 

@@ -31,17 +31,15 @@ public:
     std::size_t memoryUsed() const;
 
 private:
-    ByteKeyTable::Value storeName(std::string_view name);
-    std::string_view storeKey(std::span<const std::uint8_t> key);
-    std::string_view storeKey(std::string_view key);
+    SeenEntry* storeEntry(std::string_view name);
     // Gives every entry made by its folded form its sort key.
     void startSortKeys();
     std::string_view bySortKey(std::string_view name, const std::string* folded);
 
     KeyCollator& collator_;
     StringArena arena_;
-    ByteKeyTable byFolded_;
-    ByteKeyTable bySortKey_;
+    ByteKeyTable byFolded_{arena_};
+    ByteKeyTable bySortKey_{arena_};
     bool sortKeys_ = false;
     std::uint32_t entries_ = 0;
     std::string folded_;

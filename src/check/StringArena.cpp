@@ -7,6 +7,8 @@ namespace kontrola::check {
 
 char* StringArena::allocate(std::size_t size)
 {
+    // Every piece starts 8-aligned, so records may hold pointers.
+    size = (size + 7) & ~std::size_t{7};
     if (size > left_) {
         const std::size_t block = std::max(blockSize_, size);
         blockSize_ = std::min<std::size_t>(blockSize_ * 2, 4 << 20);

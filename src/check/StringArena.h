@@ -14,7 +14,7 @@ class StringArena {
 public:
     StringArena() = default;
 
-    // Room for `size` bytes, valid as long as the arena.
+    // Room for `size` bytes, 8-aligned, valid as long as the arena.
     char* allocate(std::size_t size);
     std::string_view store(std::string_view text);
 
