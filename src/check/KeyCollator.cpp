@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -101,7 +102,7 @@ KeyCollator::KeyCollator(std::string_view posixLocale)
     }
     utf16_.resize(256);
     sortKey_.resize(512);
-    buildFoldTable();
+    foldTo_ = foldTableFor(id, collator_);
 }
 
 KeyCollator::~KeyCollator()
@@ -164,15 +165,27 @@ bool isCandidate(char32_t c)
 // sequence split back into characters: two such names compare equal exactly
 // when, character by character, the weights are equal. Folding each
 // character to the first one of equal weights keeps that equality.
-void KeyCollator::buildFoldTable()
+std::shared_ptr<const std::vector<char32_t>> KeyCollator::foldTableFor(const std::string& localeId,
+    const UCollator* collator)
 {
-    foldTo_.assign(foldLimit, 0);
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const std::vector<char32_t>>> tables;
+    const std::lock_guard lock(mutex);
+    auto& table = tables[localeId];
+    if (!table)
+        table = std::make_shared<const std::vector<char32_t>>(buildFoldTable(collator));
+    return table;
+}
+
+std::vector<char32_t> KeyCollator::buildFoldTable(const UCollator* collator)
+{
+    std::vector<char32_t> foldTo(foldLimit, 0);
     std::map<char32_t, Weights> weights;
     std::set<std::uint32_t> startSecondaries;
     for (char32_t c = 0; c < foldLimit; ++c) {
         if (!isCandidate(c) || (c >= 'a' && c <= 'z'))
             continue;
-        Weights w = weightsOf(collator_, c);
+        Weights w = weightsOf(collator, c);
         bool simple = !w.empty() && w[0].first != 0 && w[0].second != 0;
         for (std::size_t i = 1; simple && i < w.size(); ++i)
             simple = w[i].first == 0 && w[i].second != 0;
@@ -195,10 +208,10 @@ void KeyCollator::buildFoldTable()
     // there is a choice.
     UErrorCode status = U_ZERO_ERROR;
     USet* contractions = uset_openEmpty();
-    ucol_getContractionsAndExpansions(collator_, contractions, nullptr, true, &status);
+    ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &status);
     if (U_FAILURE(status)) {
         uset_close(contractions);
-        return; // nothing folds: every name takes the sort key
+        return std::vector<char32_t>(foldLimit, 0); // nothing folds: every name takes the sort key
     }
     const int32_t items = uset_getItemCount(contractions);
     for (int32_t item = 0; item < items; ++item) {
@@ -233,10 +246,11 @@ void KeyCollator::buildFoldTable()
     std::map<Weights, char32_t> firstOfWeights;
     for (const auto& [c, w] : weights) {
         const auto [it, added] = firstOfWeights.emplace(w, c);
-        foldTo_[c] = it->second;
+        foldTo[c] = it->second;
     }
     for (char32_t c = 'a'; c <= 'z'; ++c)
-        foldTo_[c] = foldTo_[c - ('a' - 'A')];
+        foldTo[c] = foldTo[c - ('a' - 'A')];
+    return foldTo;
 }
 
 bool KeyCollator::fold(std::string_view name, std::string& folded) const
@@ -247,7 +261,7 @@ bool KeyCollator::fold(std::string_view name, std::string& folded) const
     char* out = folded.data();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto length = static_cast<int32_t>(name.size());
-    const char32_t* foldTo = foldTo_.data();
+    const char32_t* foldTo = foldTo_->data();
     for (int32_t i = 0; i < length;) {
         if (bytes[i] < 0x80) {
             const char32_t to = foldTo[bytes[i++]];

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,9 +57,11 @@ public:
     bool fold(std::string_view name, std::string& folded) const;
 
 private:
-    // Which characters fold, and to what; built once from the collator's own
-    // collation elements and contractions.
-    void buildFoldTable();
+    // Which characters fold, and to what; built from the collator's own
+    // collation elements and contractions, once per locale for the process
+    // (the rules of a locale never change while it runs).
+    static std::shared_ptr<const std::vector<char32_t>> foldTableFor(const std::string& localeId, const UCollator* collator);
+    static std::vector<char32_t> buildFoldTable(const UCollator* collator);
 
     // Decodes `name` into utf16_ with the ASCII letters raised.
     void loadKey(std::string_view name);
@@ -69,7 +72,7 @@ private:
     // For code points below foldLimit: the character they fold to, 0 when
     // a name holding them needs the full sort key.
     static constexpr char32_t foldLimit = 0x250;
-    std::vector<char32_t> foldTo_;
+    std::shared_ptr<const std::vector<char32_t>> foldTo_;
     std::vector<std::uint8_t> sortKey_;
 };
 
