@@ -92,5 +92,34 @@ TEST(SeenNamesTest, MapAgreesWithWalkAcrossGrowth)
     }
 }
 
+// Tables of several megabytes (on huge pages), and the switch to sort keys
+// when some 60,000 entries already exist: every repeat in other case is
+// found against its own first name, and nothing else.
+TEST(SeenNamesTest, LargeTablesFindEveryRepeat)
+{
+    KeyCollator collator("sl_SI.UTF-8");
+    SeenNameMap map(collator);
+    const std::size_t distinct = 150000;
+    auto nameOf = [](std::size_t i) { return "Žaga Kovač " + std::to_string(i) + (i % 3 ? " d.o.o." : " s.p."); };
+    auto upperOf = [](std::size_t i) { return "ŽAGA KOVAČ " + std::to_string(i) + (i % 3 ? " D.O.O." : " S.P."); };
+    Pairs expected;
+    Pairs found;
+    for (std::size_t i = 0; i < distinct; ++i) {
+        // From the middle on, some names need the sort key (a soft hyphen).
+        const std::string name = i >= distinct / 2 && i % 10 == 0 ? nameOf(i) + "\u00AD" : nameOf(i);
+        EXPECT_TRUE(map.firstNameFor(name).empty()) << name;
+        if (i % 7 == 0) {
+            const std::size_t earlier = i / 2;
+            const std::string first = earlier >= distinct / 2 && earlier % 10 == 0 ? nameOf(earlier) + "\u00AD"
+                                                                                 : nameOf(earlier);
+            expected.emplace_back(first, upperOf(earlier));
+            found.emplace_back(std::string(map.firstNameFor(upperOf(earlier))), upperOf(earlier));
+        }
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(map.size(), distinct);
+    EXPECT_GT(map.memoryUsed(), std::size_t{4} << 20);
+}
+
 } // namespace
 } // namespace kontrola::check
