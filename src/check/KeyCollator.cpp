@@ -157,14 +157,6 @@ bool isCandidate(char32_t c)
 
 } // namespace
 
-// A name made of characters that each have one element with a primary
-// weight, followed only by elements with a secondary weight alone, and that
-// take part in no contraction, has as its elements the characters' own
-// elements one after the other. Secondaries of the first elements differ
-// from those of the following ones, so both the primary and the secondary
-// sequence split back into characters: two such names compare equal exactly
-// when, character by character, the weights are equal. Folding each
-// character to the first one of equal weights keeps that equality.
 std::shared_ptr<const std::vector<char32_t>> KeyCollator::foldTableFor(const std::string& localeId,
     const UCollator* collator)
 {
@@ -177,6 +169,14 @@ std::shared_ptr<const std::vector<char32_t>> KeyCollator::foldTableFor(const std
     return table;
 }
 
+// A name made of characters that each have one element with a primary
+// weight, followed only by elements with a secondary weight alone, and that
+// take part in no contraction, has as its elements the characters' own
+// elements one after the other. Secondaries of the first elements differ
+// from those of the following ones, so both the primary and the secondary
+// sequence split back into characters: two such names compare equal exactly
+// when, character by character, the weights are equal. Folding each
+// character to the first one of equal weights keeps that equality.
 std::vector<char32_t> KeyCollator::buildFoldTable(const UCollator* collator)
 {
     std::vector<char32_t> foldTo(foldLimit, 0);
