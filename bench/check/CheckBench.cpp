@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 #include <iostream>
 #include <string>
 #include <unordered_map>
@@ -172,6 +173,13 @@ int main(int argc, char** argv)
         ::setenv("KONTROLA_ENGINE_CONFIG", (dir / "engine.ini").c_str(), 1);
 
         check::KeyCollator locale;
+        {
+            std::ifstream loadavg("/proc/loadavg");
+            std::string load;
+            std::getline(loadavg, load);
+            std::printf("load average (1, 5, 15 min, runnable/all, last pid): %s on %ld processors\n", load.c_str(),
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+        }
         std::printf("kontrola check bench: %zu rows (%zu distinct names), collation locale \"%s\" (ICU %s)\n",
             rows, rows / 5 * 3, check::userCollationLocale().c_str(), locale.actualLocale().c_str());
 
@@ -226,6 +234,8 @@ int main(int argc, char** argv)
         figure("seen-names hash table: names keyed per second", rows / mapSeconds / 1e6, "million", "target >= 2",
             rows / mapSeconds >= 2e6);
         figure("unordered_map of UTF-16 copies, for comparison", rows / naiveSeconds / 1e6, "million");
+        // The ratio holds however busy the machine is.
+        figure("seen-names table / unordered_map", naiveSeconds / mapSeconds, "times");
         figure("memory held by the seen-names table", mapBytes / 1048576.0, "MB");
 
         // The plain walk on 20,000 rows beside the table on the same rows.
