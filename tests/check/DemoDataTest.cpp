@@ -4,7 +4,10 @@
 #include "RecordingWindow.h"
 #include "TempDir.h"
 #include "check/CheckRun.h"
+#include "check/DuplicateCheck.h"
 #include "check/KeyCollator.h"
+#include "check/SeenNameMap.h"
+#include "check/SeenNameWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,23 @@ TEST(DemoDataTest, InstallationChecksAsTheDemoShows)
     check::runCheck(components, window, report, "");
     EXPECT_TRUE(hasLine(report.lines, "Pod: Gradbeništvo Čeh s.p. <---> Žaga Kovač <---> ŽAGA KOVAČ"));
     EXPECT_TRUE(hasLine(report.lines, "Pod: Trgovina Šuštar d.o.o. <---> Mlin d.o.o. <---> MLIN D.O.O."));
+
+    // The hash table and the plain walk agree on the demo's own names.
+    for (const char* alias : {"IBZorvak", "IBArhiv", "ZorvakParadox"}) {
+        database.setConnected(false);
+        database.setAliasName(alias);
+        database.params().clear();
+        database.setConnected(true);
+        check::KeyCollator collator("sl_SI.UTF-8");
+        check::SeenNameMap map(collator);
+        check::SeenNameWalk walk(collator);
+        RecordingReport fromMap;
+        RecordingReport fromWalk;
+        check::checkSubjects(tbSubj, map, fromMap, alias);
+        check::checkSubjects(tbSubj, walk, fromWalk, alias);
+        EXPECT_EQ(fromMap.lines, fromWalk.lines) << alias;
+        EXPECT_GT(fromMap.lines.size(), 20u) << alias;
+    }
 
     // The second Firebird alias, one database.
     window.alias = "IBArhiv";
