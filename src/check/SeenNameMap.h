@@ -25,6 +25,8 @@ public:
 
     std::string_view firstNameFor(std::string_view name) override;
 
+    // Whether some name needed a sort key, so sort keys are kept.
+    bool sortKeysUsed() const { return sortKeys_; }
     // Entries (distinct keys) so far.
     std::size_t size() const { return entries_; }
     // Bytes held (tables and arena), for the bench's memory figures.

@@ -92,6 +92,49 @@ TEST(SeenNamesTest, MapAgreesWithWalkAcrossGrowth)
     }
 }
 
+// Short random names over letters that fold, letters that take part in
+// contractions somewhere (C H, L ·, A A, D Ž), letters that weigh as others
+// (no-break space, ª) and characters that need the sort key (soft hyphen,
+// sharp s, U+0001): whatever the locale, the table reports what the walk does.
+TEST(SeenNamesTest, RandomTrickyNamesAgree)
+{
+    const std::vector<std::string> letters = {"A", "a", "C", "c", "Č", "č", "H", "h", " ", "-", "\u00AD", "ß", "S",
+        "s", "L", "\u00B7", "D", "Ž", "ž", "\u00A0", "\u00AA", "\x01", "Å", "å"};
+    std::uint64_t state = 12345;
+    auto below = [&state](std::size_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % n);
+    };
+    // Once with every letter, once without those that need the sort key, so
+    // that the whole run goes by folded forms.
+    for (const bool foldingOnly : {false, true}) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 2000; ++i) {
+            std::string name;
+            for (std::size_t n = below(5); n > 0; --n) {
+                const std::string& letter = letters[below(letters.size())];
+                if (!foldingOnly || (letter != "\u00AD" && letter != "ß" && letter != "\x01" && letter != "\u00B7"))
+                    name += letter;
+            }
+            names.push_back(name);
+        }
+        for (const char* locale : {"C", "sl_SI.UTF-8", "cs_CZ.UTF-8", "da_DK.UTF-8", "hr_HR.UTF-8", "ca_ES.UTF-8"}) {
+            KeyCollator collator(locale);
+            SeenNameMap map(collator);
+            SeenNameWalk walk(collator);
+            const Pairs fromMap = repeats(map, names);
+            EXPECT_EQ(fromMap, repeats(walk, names)) << locale << (foldingOnly ? ", folding letters only" : "");
+            EXPECT_GT(fromMap.size(), 500u) << locale;
+            if (foldingOnly && (locale == std::string("C") || locale == std::string("sl_SI.UTF-8"))) {
+                EXPECT_FALSE(map.sortKeysUsed()) << locale;
+            }
+            if (!foldingOnly) {
+                EXPECT_TRUE(map.sortKeysUsed()) << locale;
+            }
+        }
+    }
+}
+
 // Tables of several megabytes (on huge pages), and the switch to sort keys
 // when some 60,000 entries already exist: every repeat in other case is
 // found against its own first name, and nothing else.
