@@ -13,6 +13,9 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
     setCompleter(nullptr);
     setDuplicatesEnabled(true);
     setMaxVisibleItems(8);
+    // Leaving the box (or Enter) would otherwise replace a text that matches
+    // an entry ignoring case with that entry and count as a pick.
+    disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { emit change(); });
     // Activation comes after the pick has been written into the text.
     connect(this, &QComboBox::activated, this, [this] { emit change(); });

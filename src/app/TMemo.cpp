@@ -1,6 +1,7 @@
 #include "app/TMemo.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace kontrola::app {
@@ -16,8 +17,9 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
 }
 
-QStringList TMemo::lines() const
+QStringList TMemo::lines()
 {
+    flush();
     QStringList result;
     if (document()->isEmpty())
         return result;
@@ -26,19 +28,46 @@ QStringList TMemo::lines() const
     return result;
 }
 
-int TMemo::lineCount() const
+int TMemo::lineCount()
 {
+    flush();
     return document()->isEmpty() ? 0 : document()->blockCount();
 }
 
 void TMemo::clearLines()
 {
+    pending_.clear();
+    hasPending_ = false;
     clear();
 }
 
 void TMemo::appendLine(const QString& line)
 {
-    appendPlainText(line);
+    if (hasPending_)
+        pending_ += QLatin1Char('\n');
+    pending_ += line;
+    hasPending_ = true;
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        // Runs once the current event is over, ahead of the next one.
+        QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+    }
+}
+
+void TMemo::flush()
+{
+    flushQueued_ = false;
+    if (!hasPending_)
+        return;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (!document()->isEmpty())
+        pending_.prepend(QLatin1Char('\n'));
+    cursor.insertText(pending_);
+    pending_.clear();
+    hasPending_ = false;
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 } // namespace kontrola::app

@@ -3,6 +3,10 @@
 #include <QButtonGroup>
 #include <QFontMetrics>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+#include <algorithm>
 
 namespace kontrola::app {
 
@@ -16,6 +20,17 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
         buttons_.push_back(radio);
     }
     placeButtons();
+    connect(group_, &QButtonGroup::idToggled, this, [this] { updateTabStop(); });
+    updateTabStop();
+}
+
+// The group is one stop in the tab order, at its selected item (the first
+// when none is selected); the arrow keys move between the items.
+void TRadioGroup::updateTabStop()
+{
+    const int selected = std::max(itemIndex(), 0);
+    for (int i = 0; i < count(); ++i)
+        buttons_[static_cast<std::size_t>(i)]->setFocusPolicy(i == selected ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 int TRadioGroup::itemIndex() const
@@ -48,19 +63,20 @@ void TRadioGroup::resizeEvent(QResizeEvent* event)
     placeButtons();
 }
 
-// The items share the height below the caption evenly, one column, as the
-// classic radio group lays them out.
+// The items share the box's inner area evenly, one column, as the classic
+// radio group lays them out; where the style draws the caption and the frame
+// is the style's.
 void TRadioGroup::placeButtons()
 {
     if (buttons_.empty())
         return;
-    const int captionHeight = fontMetrics().height();
-    const int left = 8;
-    const int top = captionHeight;
-    const int available = height() - top - 2;
-    const int each = available / count();
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect inner = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
+    const int left = inner.left() + 6;
+    const int each = std::max(inner.height() / count(), 1);
     for (int i = 0; i < count(); ++i)
-        buttons_[static_cast<std::size_t>(i)]->setGeometry(left, top + i * each, width() - left - 2, each);
+        buttons_[static_cast<std::size_t>(i)]->setGeometry(left, inner.top() + i * each, inner.right() - left, each);
 }
 
 } // namespace kontrola::app

@@ -26,6 +26,7 @@ protected:
 
 private:
     void placeButtons();
+    void updateTabStop();
 
     QButtonGroup* group_;
     std::vector<QRadioButton*> buttons_;

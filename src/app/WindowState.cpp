@@ -61,6 +61,8 @@ void WindowState::offerAllCompanies()
 
 void WindowState::repaint()
 {
+    // The lines found so far show in the repainted report.
+    window_.mError->flush();
     window_.repaint();
 }
 

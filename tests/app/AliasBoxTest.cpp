@@ -32,6 +32,7 @@ protected:
     void pick(const QString& entry)
     {
         window->Zorvak->showPopup();
+        QApplication::processEvents();
         QAbstractItemView* list = window->Zorvak->view();
         const int row = window->Zorvak->findText(entry);
         ASSERT_GE(row, 0);
@@ -113,6 +114,21 @@ TEST_F(AliasBoxTest, TextSetByTheProgramRunsNoDetectionAndEnterAddsNoEntry)
     QTest::keyClick(edit(), Qt::Key_Return);
     EXPECT_EQ(window->Zorvak->entries(), (QStringList{"Alfa", "IBZorvak", "Par"}));
     EXPECT_EQ(window->Zorvak->text(), QStringLiteral("Nobody"));
+}
+
+TEST_F(AliasBoxTest, LeavingTheBoxKeepsTheTypedTextAndIsNoPick)
+{
+    window->Zorvak->setText(QString());
+    QSignalSpy changes(window->Zorvak, &app::TComboBox::change);
+    // Names an entry ignoring case; detection finds the alias by it.
+    QTest::keyClicks(edit(), "par");
+    ASSERT_EQ(changes.count(), 3);
+    window->mError->setFocus();
+    QTest::keyClick(window->mError, Qt::Key_A);
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(window->Zorvak->text(), QStringLiteral("par"));
+    EXPECT_EQ(window->fDatabase->itemIndex(), 2);
+    EXPECT_EQ(boxTexts(), (QStringList{"Invalid alias name p.", "Invalid alias name pa."}));
 }
 
 TEST_F(AliasBoxTest, UserChoosingAKindByHandShowsOrHidesNothing)

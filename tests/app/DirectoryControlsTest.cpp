@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
 
@@ -31,14 +32,15 @@ protected:
     fs::path directory() const { return window->DirZorvak->directory(); }
     QString driveShown() const { return window->DrvZorvak->currentText().left(2); }
 
-    // Chooses a drive in the box with the keyboard, as the user does.
-    void chooseDriveByKeys(int drive)
+    // Chooses a drive from the box's drop-down list with the mouse.
+    void pickDrive(int drive)
     {
-        window->DrvZorvak->setFocus();
-        while (window->DrvZorvak->currentIndex() < drive)
-            QTest::keyClick(window->DrvZorvak, Qt::Key_Down);
-        while (window->DrvZorvak->currentIndex() > drive)
-            QTest::keyClick(window->DrvZorvak, Qt::Key_Up);
+        window->DrvZorvak->showPopup();
+        QApplication::processEvents();
+        QAbstractItemView* list = window->DrvZorvak->view();
+        const QRect place = list->visualRect(list->model()->index(drive, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        QApplication::processEvents();
     }
 };
 
@@ -66,6 +68,8 @@ TEST_F(DirectoryControlsTest, DoubleClickAndEnterOpenADirectoryAndMakeItTheWorki
     QTreeWidgetItem* item = window->DirZorvak->currentItem()->child(2);
     ASSERT_EQ(item->text(0), QStringLiteral("C"));
     const QRect place = window->DirZorvak->visualItemRect(item);
+    // A double-click: the first press and release, then the second press.
+    QTest::mouseClick(window->DirZorvak->viewport(), Qt::LeftButton, {}, place.center());
     QTest::mouseDClick(window->DirZorvak->viewport(), Qt::LeftButton, {}, place.center());
     EXPECT_EQ(directory(), c("Zorvak/C"));
     EXPECT_EQ(fs::current_path(), c("Zorvak/C"));
@@ -85,18 +89,20 @@ TEST_F(DirectoryControlsTest, ChoosingADriveGoesToItsCurrentDirectoryAndEachDriv
     window->DirZorvak->openEntry(2);   // C:\Zorvak\A
     ASSERT_EQ(directory(), c("Zorvak/A"));
 
-    chooseDriveByKeys(1);
+    // The keyboard on the closed box chooses too.
+    window->DrvZorvak->setFocus();
+    QTest::keyClick(window->DrvZorvak, Qt::Key_Down);
     EXPECT_EQ(directory(), d());
     EXPECT_EQ(fs::current_path(), d());
     window->DirZorvak->openEntry(1);   // D:\Data
     ASSERT_EQ(directory(), d("Data"));
 
-    chooseDriveByKeys(0);
+    pickDrive(0);
     EXPECT_EQ(directory(), c("Zorvak/A"));
-    chooseDriveByKeys(1);
+    pickDrive(1);
     EXPECT_EQ(directory(), d("Data"));
     // The root's current directory is the one the program started in.
-    chooseDriveByKeys(3);
+    pickDrive(3);
     EXPECT_EQ(directory(), fs::canonical(startDirectory()));
     EXPECT_EQ(fs::current_path(), fs::canonical(startDirectory()));
     EXPECT_EQ(window->DirZorvak->topLevelItem(0)->text(0), QStringLiteral("/"));
@@ -105,7 +111,7 @@ TEST_F(DirectoryControlsTest, ChoosingADriveGoesToItsCurrentDirectoryAndEachDriv
 
 TEST_F(DirectoryControlsTest, DriveThatCannotBeEnteredBringsABoxAndTheListStays)
 {
-    chooseDriveByKeys(2);
+    pickDrive(2);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString((temp / "e").string())))
         << boxes[0].text.toStdString();

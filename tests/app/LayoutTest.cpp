@@ -138,20 +138,34 @@ QString focusedControl()
     return {};
 }
 
-TEST_F(LayoutTest, FocusStartsOnTheReportAndTabFollowsTheTabOrder)
+// With every control shown: a Paradox preferred alias and a register.
+class TabOrderTest : public WindowFixture {};
+
+TEST_F(TabOrderTest, FocusStartsOnTheReportAndTabFollowsTheTabOrder)
 {
+    std::filesystem::create_directories(onDrive('c', "Zorvak"));
+    writeEngineConfig(paradoxAlias("IBZorvak", "C:\\Zorvak"));
+    writeRegister(onDrive('c', "Podjetje.DB"), {{"Alfa", "PATH=C:\\Zorvak"}});
+    openWindow();
+    ASSERT_TRUE(boxes.empty()) << boxTexts().join("|").toStdString();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(QApplication::focusWidget(), window->mError);
 
-    // The check box is hidden, so Tab passes it; the radio group is one stop.
-    const QStringList expected{"bKontrola", "Zorvak", "DirZorvak", "DrvZorvak", "Interbase", "bKonec", "mError"};
+    // The radio group is one stop: its selected item.
+    const QStringList expected{"bKontrola", "Zorvak", "DirZorvak", "DrvZorvak", "lVsaPod", "Paradox", "bKonec", "mError"};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.push_back(focusedControl());
     }
-    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(visited.join(" ").toStdString(), expected.join(" ").toStdString());
+
+    // Inside the group the arrow keys choose the item.
+    window->fDatabase->button(2)->setFocus();
+    QTest::keyClick(window->fDatabase->button(2), Qt::Key_Up);
+    EXPECT_EQ(window->fDatabase->itemIndex(), 1);
+    EXPECT_EQ(focusedControl(), QStringLiteral("MS SQL"));
 }
 
 } // namespace
