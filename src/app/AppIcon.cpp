@@ -24,7 +24,7 @@ QIcon appIcon()
     // The glass over the repeats.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(QColor(0, 0, 0), 2));
-    painter.setBrush(QColor(0, 255, 255, 96));
+    painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(14, 12, 11, 11);
     painter.setPen(QPen(QColor(128, 64, 0), 3));
     painter.drawLine(24, 23, 30, 29);

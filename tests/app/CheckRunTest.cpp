@@ -89,6 +89,17 @@ TEST_F(CheckRunTest, FailureInTheMiddleOfARunKeepsTheLinesWrittenBeforeIt)
     EXPECT_EQ(memoLines(), alfaLines);
 }
 
+TEST_F(CheckRunTest, KontrolaAppendsTheCompanysLinesToTheReport)
+{
+    openWindow();
+    window->mError->appendLine(QStringLiteral("earlier"));
+    window->Database.setAliasName("IBZorvak");
+    window->Database.params() = {"PATH=" + fs::canonical(onDrive('c', "Beta")).string()};
+    window->Kontrola("Beta s.p.");
+    EXPECT_EQ(memoLines(), (QStringList{"earlier", "Pod: Beta s.p. <---> Kovač <---> KOVAČ"}));
+    EXPECT_TRUE(window->Database.connected());
+}
+
 TEST_F(CheckRunTest, InterbaseCheckThroughTheEmbeddedEngine)
 {
     const fs::path file = temp / "zorvak.fdb";
