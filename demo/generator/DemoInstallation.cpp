@@ -104,14 +104,16 @@ DemoSummary writeDemoInstallation(const fs::path& requested)
     paradox("FIRMA2", 5, 300);
     paradox("FIRMA3", 6, 220);
 
+    // Every company of a run is reached through the one alias the window
+    // shows, so the register lists the Firebird companies of IBZorvak; the
+    // Paradox folders are checked one at a time through ZorvakParadox.
     const fs::path registerFile = c / "Podjetje.DB";
     writeRegister(registerFile, {
         {"Zorvak d.o.o.", "SERVER NAME=" + zorvak.string()},
         {"Mlinarstvo Kovač d.o.o.", "SERVER NAME=" + mlinarstvo.string()},
-        {"Gradbeništvo Čeh s.p.", "PATH=C:\\ZORVAK\\FIRMA2"},
-        {"Trgovina Šuštar d.o.o.", "PATH=C:\\ZORVAK\\FIRMA3"},
+        {"Arhiv Zorvak d.o.o.", "SERVER NAME=" + arhiv.string()},
     });
-    summary.lines.push_back(registerFile.string() + ": the company register c:\\Podjetje.DB, 4 companies");
+    summary.lines.push_back(registerFile.string() + ": the company register c:\\Podjetje.DB, 3 companies");
 
     summary.engineConfig = dir / "engine.ini";
     std::ofstream config(summary.engineConfig, std::ios::trunc);

@@ -62,8 +62,8 @@ TEST(DemoDataTest, InstallationChecksAsTheDemoShows)
     ASSERT_TRUE(window.allCompanies());
 
     check::runCheck(components, window, report, "");
-    EXPECT_EQ(window.repaints, 4);
-    for (const std::string company : {"Zorvak d.o.o.", "Mlinarstvo Kovač d.o.o."}) {
+    EXPECT_EQ(window.repaints, 3);
+    for (const std::string company : {"Zorvak d.o.o.", "Mlinarstvo Kovač d.o.o.", "Arhiv Zorvak d.o.o."}) {
         const std::string prefix = "Pod: " + company + " <---> ";
         EXPECT_TRUE(hasLine(report.lines, prefix + "Mlin d.o.o. <---> MLIN D.O.O.")) << company;
         EXPECT_TRUE(hasLine(report.lines, prefix + "Žaga Kovač <---> ŽAGA KOVAČ")) << company;
@@ -71,12 +71,16 @@ TEST(DemoDataTest, InstallationChecksAsTheDemoShows)
         EXPECT_FALSE(hasLine(report.lines, prefix + "Cena d.o.o. <---> Čena d.o.o.")) << company;
     }
 
-    // The Paradox companies through the Paradox alias.
+    // A Paradox folder through the Paradox alias, one database: the folder
+    // the directory list shows is the one read.
     window.alias = "ZorvakParadox";
     window.databaseKind = engine::DatabaseKind::Paradox;
+    window.allCompaniesTicked = false;
+    window.dataDirectory = (temp / "demo/c/ZORVAK/FIRMA2").string();
     check::runCheck(components, window, report, "");
-    EXPECT_TRUE(hasLine(report.lines, "Pod: Gradbeništvo Čeh s.p. <---> Žaga Kovač <---> ŽAGA KOVAČ"));
-    EXPECT_TRUE(hasLine(report.lines, "Pod: Trgovina Šuštar d.o.o. <---> Mlin d.o.o. <---> MLIN D.O.O."));
+    EXPECT_TRUE(hasLine(report.lines, "Žaga Kovač <---> ŽAGA KOVAČ"));
+    EXPECT_TRUE(hasLine(report.lines, "Mlin d.o.o. <---> MLIN D.O.O."));
+    EXPECT_FALSE(hasLine(report.lines, "Cena d.o.o. <---> Čena d.o.o."));
 
     // The hash table and the plain walk agree on the demo's own names.
     for (const char* alias : {"IBZorvak", "IBArhiv", "ZorvakParadox"}) {
