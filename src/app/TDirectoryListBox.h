@@ -33,6 +33,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Nothing folds: the entries show by indentation alone, with no branch marks.
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 
 private:
     void fill();

@@ -3,7 +3,9 @@
 #include "app/ErrorBoundary.h"
 #include "engine/Error.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <stdexcept>
@@ -55,6 +57,32 @@ TEST_F(ErrorBoundaryTest, BoxIsModalPlainTextWithTitleCaptionStopIconAndOneOkBut
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(box.modality, Qt::ApplicationModal);
+}
+
+TEST_F(ErrorBoundaryTest, WithoutTheHookTheBoxIsShownModallyUntilClosed)
+{
+    app::setErrorBoxHook({});
+    QString shownText;
+    Qt::TextFormat shownFormat = Qt::AutoText;
+    bool wasModal = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        closer.stop();
+        shownText = box->text();
+        shownFormat = box->textFormat();
+        wasModal = box->isModal();
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start(10);
+    guarded(nullptr, [] { throw engine::Error("<i>Ready?</i>"); });
+    EXPECT_FALSE(closer.isActive());
+    EXPECT_EQ(shownText, QStringLiteral("<i>Ready?</i>."));
+    EXPECT_EQ(shownFormat, Qt::PlainText);
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(ErrorBoundaryTest, SilentAbortShowsNothingAndEveryOtherFailureOneBox)
