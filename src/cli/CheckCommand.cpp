@@ -85,7 +85,9 @@ int runCheckCommand(const Options& options)
         window.setAllCompanies(*options.allCompanies);
     }
 
-    const std::string interbasePassword = check::Settings::interbasePassword();
+    // As in the window: the settings file is read only when the login needs it.
+    const std::string interbasePassword = window.kind() == engine::DatabaseKind::Interbase
+        ? check::Settings::interbasePassword() : std::string();
 
     ProgressLine progress(STDERR_FILENO);
     StreamReport report(stdout, options.format, &progress);

@@ -127,6 +127,13 @@ TEST_F(CommandLine, SettingsFileReadableByOthersIsRefused)
     EXPECT_THAT(result.err, StartsWith("The settings file " + settingsFile().string()));
     EXPECT_THAT(result.err, HasSubstr("0644"));
     EXPECT_EQ(result.exitStatus, 2);
+
+    // A check that needs no Interbase login does not read the file at all.
+    const auto folder = paradoxDatabase("pdx", {"Mlin", "MLIN"});
+    writeEngineConfig("[alias IBZorvak]\nTYPE = STANDARD\nPATH = " + folder.string() + "\nDEFAULT DRIVER = PARADOX\n");
+    const auto paradox = run({});
+    EXPECT_EQ(paradox.out, "Mlin <---> MLIN\n");
+    EXPECT_EQ(paradox.exitStatus, 1);
 }
 
 } // namespace
