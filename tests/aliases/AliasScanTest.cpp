@@ -31,8 +31,9 @@ TEST(AliasScan, LineRules)
         EXPECT_EQ(isParadoxLine(c.line), c.paradox) << c.line;
         EXPECT_EQ(isPathLine(c.line), c.path) << c.line;
         EXPECT_EQ(isServerLine(c.line), c.server) << c.line;
-        if (c.path)
+        if (c.path) {
             EXPECT_EQ(pathLineValue(c.line), c.dataPath) << c.line;
+        }
     }
 }
 
