@@ -2,6 +2,7 @@
 
 #include "app/ErrorBoundary.h"
 #include "paradoxwriter/ParadoxWriter.h"
+#include "paradoxwriter/SubjektTable.h"
 
 #include <QApplication>
 
@@ -12,15 +13,7 @@ using paradoxwriter::ParadoxWriter;
 
 void writeSubjekt(const fs::path& file, const Names& names)
 {
-    fs::create_directories(file.parent_path());
-    ParadoxWriter writer({.version = 12, .codePage = 1250, .tableName = "SUBJEKT.DB"});
-    writer.addField("Sifra", 'I');
-    writer.addField("Naziv", 'A', 60);
-    writer.addField("Kraj", 'A', 20);
-    int code = 1;
-    for (const auto& name : names)
-        writer.addRecord({std::to_string(code++), name, "Kranj"});
-    writer.write(file);
+    paradoxwriter::writeSubjektTable(file, names);
 }
 
 void writeRegister(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& companies,

@@ -1,6 +1,7 @@
 #include "CheckFixture.h"
 
 #include "paradoxwriter/ParadoxWriter.h"
+#include "paradoxwriter/SubjektTable.h"
 
 #include <fstream>
 
@@ -10,15 +11,7 @@ using paradoxwriter::ParadoxWriter;
 
 void writeSubjekt(const std::filesystem::path& file, const Names& names)
 {
-    std::filesystem::create_directories(file.parent_path());
-    ParadoxWriter writer({.version = 12, .codePage = 1250, .tableName = "SUBJEKT.DB"});
-    writer.addField("Sifra", 'I');
-    writer.addField("Naziv", 'A', 60);
-    writer.addField("Kraj", 'A', 20);
-    int code = 1;
-    for (const auto& name : names)
-        writer.addRecord({std::to_string(code++), name, "Kranj"});
-    writer.write(file);
+    paradoxwriter::writeSubjektTable(file, names);
 }
 
 void writeSubjektWithoutNaziv(const std::filesystem::path& file, std::size_t records)

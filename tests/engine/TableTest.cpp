@@ -50,6 +50,14 @@ protected:
         w.write(dir_ / "c/podjetje.db");
     }
 
+    // tbSubj over SUBJEKT through a connection on the given alias.
+    static void setUpSubj(engine::Database& database, engine::Table& table, const std::string& alias)
+    {
+        table.setDatabase(&database);
+        table.setTableName("SUBJEKT");
+        database.setAliasName(alias);
+    }
+
     static std::vector<std::string> readAll(engine::Table& table, const std::string& field)
     {
         std::vector<std::string> values;
@@ -79,9 +87,7 @@ TEST_F(TableTest, ReadsThroughTheConnectionAndStaysConnectedAfterClose)
 {
     engine::Database database;
     engine::Table table("tbSubj");
-    table.setDatabase(&database);
-    table.setTableName("SUBJEKT");
-    database.setAliasName("PDX");
+    setUpSubj(database, table, "PDX");
 
     table.open();
     EXPECT_TRUE(database.connected()) << "opening a table connects its database";
@@ -99,9 +105,7 @@ TEST_F(TableTest, ParameterLineRepointsTheAliasForThisConnectionOnly)
 {
     engine::Database database;
     engine::Table table("tbSubj");
-    table.setDatabase(&database);
-    table.setTableName("SUBJEKT");
-    database.setAliasName("Pdx");
+    setUpSubj(database, table, "Pdx");
     database.params() = {"PATH=C:\\OTHER"};
     table.open();
     EXPECT_EQ(readAll(table, "NAZIV"), (std::vector<std::string>{"Drugo"}));
@@ -116,9 +120,7 @@ TEST_F(TableTest, MissingColumnFailsWithTheComponentName)
 {
     engine::Database database;
     engine::Table table("tbSubj");
-    table.setDatabase(&database);
-    table.setTableName("SUBJEKT");
-    database.setAliasName("Pdx");
+    setUpSubj(database, table, "Pdx");
     table.open();
     EXPECT_EQ(errorOf([&] { table.fieldText("Naziv2"); }), "tbSubj: Field 'Naziv2' not found");
     EXPECT_TRUE(table.active());
