@@ -9,4 +9,8 @@ bash scripts/install-deps.sh
 build=${KONTROLA_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
+
+# A short run of the Paradox reader's fuzzer over the real samples.
+bash scripts/fuzz-paradox.sh 30
+
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
