@@ -1,5 +1,4 @@
 #include "engine/Driver.h"
-#include "engine/ParamLine.h"
 #include "engine/firebird/FirebirdDriver.h"
 #include "engine/odbc/OdbcDriver.h"
 #include "engine/paradox/ParadoxDriver.h"

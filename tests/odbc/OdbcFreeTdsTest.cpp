@@ -19,28 +19,36 @@ using namespace kontrola::engine;
 
 namespace {
 
+// A TCP socket bound to a free port on 127.0.0.1, listening or not; its port.
+int bindLoopback(bool listening, int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || (listening && ::listen(fd, 4) != 0)
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw std::runtime_error("cannot reserve a port on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A port on 127.0.0.1 that refuses connections: bound but never listening,
 // so no other process can take it while the test runs.
 class ClosedPort {
 public:
-    ClosedPort()
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot reserve a port on 127.0.0.1");
-        port_ = ntohs(address.sin_port);
-    }
+    ClosedPort() : socket_(bindLoopback(false, port_)) {}
     ~ClosedPort() { ::close(socket_); }
     int port() const { return port_; }
 
 private:
-    int socket_ = -1;
     int port_ = 0;
+    int socket_ = -1;
 };
 
 ConnectRequest freeTdsRequest(const std::string& server, const std::string& database)
@@ -59,16 +67,7 @@ class PortWatch {
 public:
     PortWatch()
     {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(socket_, 4) != 0
-            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        port_ = ntohs(address.sin_port);
+        socket_ = bindLoopback(true, port_);
         thread_ = std::thread([this] { watch(); });
     }
     ~PortWatch()
