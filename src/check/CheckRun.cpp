@@ -7,16 +7,16 @@
 namespace kontrola::check {
 
 void runCheck(const Components& components, CheckWindow& window, Report& report,
-    const std::string& interbasePassword)
+    const std::string& interbasePassword, const CheckOptions& options)
 {
     report.clear();
     if (window.allCompanies()) {
         engine::Table& tbPodjetje = components.tbPodjetje;
         for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next())
-            checkCurrentCompany(components, window, report, interbasePassword);
+            checkCurrentCompany(components, window, report, interbasePassword, options);
     } else {
         prepareConnection(components, window, false, interbasePassword);
-        runDuplicateCheck(components, report, "");
+        runDuplicateCheck(components, report, "", options);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "check/CheckOptions.h"
 #include "check/CheckWindow.h"
 #include "check/Components.h"
 #include "check/Report.h"
@@ -14,13 +15,14 @@ inline constexpr std::string_view companyRegisterPath = "c:\\Podjetje.DB";
 // The duplicate-name check over the database the connection points at:
 // connects, reads SUBJEKT front to back and adds a repeat for every record
 // whose name was seen before, ignoring case.
-void runDuplicateCheck(const Components& components, Report& report, std::string_view company);
+void runDuplicateCheck(const Components& components, Report& report, std::string_view company,
+    const CheckOptions& options = {});
 
 // One check run, as the check button starts it: clears the report, prepares
 // the connection for the window's alias and kind, and checks one database or
 // every company of the register. `interbasePassword` is the stored setting.
 void runCheck(const Components& components, CheckWindow& window, Report& report,
-    const std::string& interbasePassword);
+    const std::string& interbasePassword, const CheckOptions& options = {});
 
 // At start-up: opens the company register when its file exists, and then
 // offers the all-companies mode.

@@ -32,14 +32,14 @@ void prepareConnection(const Components& components, const CheckWindow& window, 
 }
 
 void checkCurrentCompany(const Components& components, CheckWindow& window, Report& report,
-    const std::string& interbasePassword)
+    const std::string& interbasePassword, const CheckOptions& options)
 {
     engine::Table& tbPodjetje = components.tbPodjetje;
     window.repaint();
     prepareConnection(components, window, true, interbasePassword);
     components.database.params().emplace_back(tbPodjetje.fieldText("DataBase"));
     const std::string company(tbPodjetje.fieldText("Podjetje"));
-    runDuplicateCheck(components, report, company);
+    runDuplicateCheck(components, report, company, options);
 }
 
 } // namespace kontrola::check

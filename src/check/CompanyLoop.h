@@ -1,4 +1,5 @@
 #pragma once
+#include "check/CheckOptions.h"
 #include "check/CheckWindow.h"
 #include "check/Components.h"
 #include "check/Report.h"
@@ -14,7 +15,7 @@ namespace kontrola::check {
 // under the company's name. The caller clears the report, moves the register
 // and catches, exactly as runCheck's loop does without catching.
 void checkCurrentCompany(const Components& components, CheckWindow& window, Report& report,
-    const std::string& interbasePassword);
+    const std::string& interbasePassword, const CheckOptions& options = {});
 
 // The connection prepared for one database of a run: disconnected, the
 // window's alias, and the parameter lines of the window's kind for the mode.

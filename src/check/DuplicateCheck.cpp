@@ -1,32 +1,39 @@
 #include "check/DuplicateCheck.h"
 
 #include "check/CheckRun.h"
+#include "check/ExactFinder.h"
 #include "check/KeyCollator.h"
-#include "check/SeenNameMap.h"
 #include "engine/Database.h"
 
 namespace kontrola::check {
 
-void checkSubjects(engine::Table& tbSubj, SeenNames& seen, Report& report, std::string_view company)
+void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report)
 {
     tbSubj.open();
+    RecordIdentity record;
     while (!tbSubj.eof()) {
-        const std::string_view first = seen.firstNameFor(tbSubj.fieldText("Naziv"));
-        if (!first.empty())
-            // Added the moment it is found, so a later failure keeps it.
-            report.add(Repeat{company, first, tbSubj.fieldText("Naziv")});
+        ++record.position;
+        finder.add(tbSubj.fieldText("Naziv"), record, report);
         tbSubj.next();
     }
+    finder.finish(report);
     tbSubj.close();
 }
 
-void runDuplicateCheck(const Components& components, Report& report, std::string_view company)
+void checkSubjects(engine::Table& tbSubj, SeenNames& seen, Report& report, std::string_view company)
+{
+    ExactFinder finder(seen, company, false);
+    checkSubjects(tbSubj, finder, report);
+}
+
+void runDuplicateCheck(const Components& components, Report& report, std::string_view company,
+    const CheckOptions& options)
 {
     components.database.setConnected(true);
     // A fresh list per call: repeats are found within one database only.
     KeyCollator collator;
-    SeenNameMap seen(collator);
-    checkSubjects(components.tbSubj, seen, report, company);
+    const auto finder = makeRepeatFinder(options, collator, company);
+    checkSubjects(components.tbSubj, *finder, report);
 }
 
 } // namespace kontrola::check

@@ -1,4 +1,5 @@
 #pragma once
+#include "check/RepeatFinder.h"
 #include "check/Report.h"
 #include "check/SeenNames.h"
 #include "engine/Table.h"
@@ -7,10 +8,13 @@
 
 namespace kontrola::check {
 
-// The reading part of the duplicate-name check, over a seen-names list the
-// caller makes: opens tbSubj, reads Naziv of every record front to back,
-// adds a repeat for each record whose key was seen, and closes the table.
-// runDuplicateCheck connects first and uses the hash table.
+// The reading part of the duplicate-name check: opens tbSubj, reads Naziv of
+// every record front to back, hands each to the finder (which reports the
+// repeats), and closes the table. runDuplicateCheck connects first and makes
+// the finder of its options.
+void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report);
+
+// The same with the exact match over a seen-names list the caller makes.
 void checkSubjects(engine::Table& tbSubj, SeenNames& seen, Report& report, std::string_view company);
 
 } // namespace kontrola::check

@@ -1,4 +1,6 @@
 #pragma once
+#include "check/RecordIdentity.h"
+
 #include <string>
 #include <string_view>
 
@@ -7,9 +9,22 @@ namespace kontrola::check {
 // One repeated name: the company it was found in (empty in single-database
 // mode), the first name seen with its key, and the name of the repeating record.
 struct Repeat {
+    Repeat() = default;
+    Repeat(std::string_view company, std::string_view first, std::string_view name)
+        : company(company), first(first), name(name)
+    {
+    }
+
     std::string_view company;
     std::string_view first;
     std::string_view name;
+    // The two records, when the check was asked for them; null otherwise.
+    const RecordIdentity* firstRecord = nullptr;
+    const RecordIdentity* record = nullptr;
+    // The match mode that found it ("fingerprint", "similar") and its group's
+    // key text; both empty for the exact check.
+    std::string_view match;
+    std::string_view group;
 };
 
 // The report line of a repeat: "Pod: " + company + " <---> " when a company

@@ -31,15 +31,16 @@ SeenEntry* SeenNameMap::storeEntry(std::string_view name)
     return new (room) SeenEntry{stored, static_cast<std::uint32_t>(name.size()), entries_++};
 }
 
-std::string_view SeenNameMap::firstNameFor(std::string_view name)
+Sighting SeenNameMap::see(std::string_view name)
 {
     if (collator_.fold(name, folded_)) {
         const std::uint64_t hash = ByteKeyTable::hash(folded_);
         if (const SeenEntry* found = byFolded_.find(folded_, hash))
-            return found->text();
+            return {found->text(), found->order};
         if (!sortKeys_) {
-            byFolded_.insert(folded_, hash, storeEntry(name));
-            return {};
+            SeenEntry* entry = storeEntry(name);
+            byFolded_.insert(folded_, hash, entry);
+            return {{}, entry->order};
         }
         // An entry made by a name that does not fold may have this key.
         return bySortKey(name, &folded_);
@@ -49,7 +50,7 @@ std::string_view SeenNameMap::firstNameFor(std::string_view name)
     return bySortKey(name, nullptr);
 }
 
-std::string_view SeenNameMap::bySortKey(std::string_view name, const std::string* folded)
+Sighting SeenNameMap::bySortKey(std::string_view name, const std::string* folded)
 {
     const std::string_view key = bytesOf(collator_.sortKey(name));
     const std::uint64_t hash = ByteKeyTable::hash(key);
@@ -62,7 +63,7 @@ std::string_view SeenNameMap::bySortKey(std::string_view name, const std::string
     // Remembered by its folded form too, so the next such name is found cheaply.
     if (folded)
         byFolded_.insert(*folded, ByteKeyTable::hash(*folded), entry);
-    return found ? found->text() : std::string_view();
+    return {found ? found->text() : std::string_view(), entry->order};
 }
 
 void SeenNameMap::startSortKeys()

@@ -23,7 +23,7 @@ class SeenNameMap : public SeenNames {
 public:
     explicit SeenNameMap(KeyCollator& collator);
 
-    std::string_view firstNameFor(std::string_view name) override;
+    Sighting see(std::string_view name) override;
 
     // Whether some name needed a sort key, so sort keys are kept.
     bool sortKeysUsed() const { return sortKeys_; }
@@ -36,7 +36,7 @@ private:
     SeenEntry* storeEntry(std::string_view name);
     // Gives every entry made by its folded form its sort key.
     void startSortKeys();
-    std::string_view bySortKey(std::string_view name, const std::string* folded);
+    Sighting bySortKey(std::string_view name, const std::string* folded);
 
     KeyCollator& collator_;
     StringArena arena_;

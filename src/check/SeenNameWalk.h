@@ -14,7 +14,7 @@ class SeenNameWalk : public SeenNames {
 public:
     explicit SeenNameWalk(const KeyCollator& collator) : collator_(collator) {}
 
-    std::string_view firstNameFor(std::string_view name) override;
+    Sighting see(std::string_view name) override;
 
     std::size_t size() const { return entries_.size(); }
 

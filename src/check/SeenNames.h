@@ -1,16 +1,28 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 namespace kontrola::check {
+
+// What a lookup in the seen-names list found: the entry's first name (empty
+// when a new entry was made, or the entry's first name is empty) and the
+// entry's number, counted from 0 in the order entries were made.
+struct Sighting {
+    std::string_view first;
+    std::uint32_t entry = 0;
+};
 
 // The seen-names list of one check: for each key, the first name read with it.
 class SeenNames {
 public:
     virtual ~SeenNames() = default;
     // Looks the name's key up. When an entry for it holds a non-empty first
-    // name, returns that name (valid as long as the list); otherwise adds an
-    // entry with this name as its first name and returns the empty text.
-    virtual std::string_view firstNameFor(std::string_view name) = 0;
+    // name, returns that name (valid as long as the list) and its entry;
+    // otherwise adds an entry with this name as its first name and returns
+    // the empty text with the new entry's number.
+    virtual Sighting see(std::string_view name) = 0;
+
+    std::string_view firstNameFor(std::string_view name) { return see(name).first; }
 };
 
 } // namespace kontrola::check

@@ -1,4 +1,5 @@
 #pragma once
+#include "check/CheckOptions.h"
 #include "cli/OutputFormat.h"
 #include "engine/DatabaseKind.h"
 
@@ -20,6 +21,13 @@ struct Options {
     std::optional<bool> allCompanies;
     OutputFormat format = OutputFormat::Text;
     bool keepGoing = false;
+    // A register line that changes nothing of the alias fails its company.
+    bool strictRegister = false;
+    // --match and --distance.
+    check::MatchMode match = check::MatchMode::Exact;
+    int distance = 1;
+    // Companies checked at the same time in an all-companies run.
+    int jobs = 1;
 };
 
 // Parses the arguments after the program name. Options take their value as

@@ -1,0 +1,31 @@
+#include "check/ExactFinder.h"
+
+namespace kontrola::check {
+
+ExactFinder::ExactFinder(SeenNames& seen, std::string_view company, bool identity)
+    : seen_(seen), company_(company), identity_(identity)
+{
+}
+
+ExactFinder::ExactFinder(std::unique_ptr<SeenNames> seen, std::string_view company, bool identity)
+    : owned_(std::move(seen)), seen_(*owned_), company_(company), identity_(identity)
+{
+}
+
+void ExactFinder::add(std::string_view name, const RecordIdentity& record, Report& report)
+{
+    const Sighting sighting = seen_.see(name);
+    if (!sighting.first.empty()) {
+        Repeat repeat{company_, sighting.first, name};
+        if (identity_) {
+            repeat.firstRecord = &firstRecords_[sighting.entry];
+            repeat.record = &record;
+        }
+        report.add(repeat);
+        return;
+    }
+    if (identity_ && sighting.entry == firstRecords_.size())
+        firstRecords_.push_back(record);
+}
+
+} // namespace kontrola::check

@@ -1,0 +1,32 @@
+#pragma once
+#include "check/RepeatFinder.h"
+#include "check/SeenNames.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kontrola::check {
+
+// The window's check: a record repeats the first record whose name is equal
+// ignoring case, as the seen-names list finds it.
+class ExactFinder final : public RepeatFinder {
+public:
+    // `identity`: keep each entry's first record, for repeats that name it.
+    ExactFinder(SeenNames& seen, std::string_view company, bool identity);
+    ExactFinder(std::unique_ptr<SeenNames> seen, std::string_view company, bool identity);
+
+    void add(std::string_view name, const RecordIdentity& record, Report& report) override;
+    void finish(Report&) override {}
+
+private:
+    std::unique_ptr<SeenNames> owned_;
+    SeenNames& seen_;
+    std::string company_;
+    bool identity_;
+    // The first record of each entry, by entry number; a deque keeps them in place.
+    std::deque<RecordIdentity> firstRecords_;
+};
+
+} // namespace kontrola::check

@@ -1,0 +1,33 @@
+#pragma once
+#include "check/CheckOptions.h"
+#include "check/RecordIdentity.h"
+#include "check/Report.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kontrola::check {
+
+class KeyCollator;
+
+// The one question the check asks of a match mode, record by record: which
+// earlier record does this one repeat? A finder lives for one database; it
+// reports each repeat against the first record of its group, under the
+// company it was made for.
+class RepeatFinder {
+public:
+    virtual ~RepeatFinder() = default;
+    // One record, in table order. A mode that can know the answer now
+    // reports it at once, so a later failure keeps it.
+    virtual void add(std::string_view name, const RecordIdentity& record, Report& report) = 0;
+    // After the last record: reports what could be known only then, in the
+    // order of the repeating records.
+    virtual void finish(Report& report) = 0;
+};
+
+// The finder for the options' match mode.
+std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyCollator& collator,
+    std::string_view company);
+
+} // namespace kontrola::check
