@@ -3,16 +3,20 @@
 #include "check/CheckRun.h"
 #include "check/ExactFinder.h"
 #include "check/KeyCollator.h"
+#include "check/RecordKey.h"
 #include "engine/Database.h"
 
 namespace kontrola::check {
 
-void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report)
+void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report, bool identity)
 {
+    tbSubj.setPrimaryKeyRead(identity);
     tbSubj.open();
     RecordIdentity record;
     while (!tbSubj.eof()) {
         ++record.position;
+        if (identity)
+            readRecordKey(tbSubj, record.key);
         finder.add(tbSubj.fieldText("Naziv"), record, report);
         tbSubj.next();
     }
@@ -23,7 +27,7 @@ void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report)
 void checkSubjects(engine::Table& tbSubj, SeenNames& seen, Report& report, std::string_view company)
 {
     ExactFinder finder(seen, company, false);
-    checkSubjects(tbSubj, finder, report);
+    checkSubjects(tbSubj, finder, report, false);
 }
 
 void runDuplicateCheck(const Components& components, Report& report, std::string_view company,
@@ -33,7 +37,7 @@ void runDuplicateCheck(const Components& components, Report& report, std::string
     // A fresh list per call: repeats are found within one database only.
     KeyCollator collator;
     const auto finder = makeRepeatFinder(options, collator, company);
-    checkSubjects(components.tbSubj, *finder, report);
+    checkSubjects(components.tbSubj, *finder, report, options.recordIdentity);
 }
 
 } // namespace kontrola::check

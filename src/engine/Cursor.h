@@ -20,6 +20,13 @@ public:
     // Column `column` of the current record as UTF-8 text; null reads empty.
     // Valid until the cursor moves or closes. Not to be called at the end.
     virtual std::string_view text(std::size_t column) = 0;
+    // Where the table's primary key stands in fields(), in key order; empty
+    // when the table has none or the request did not ask for it.
+    virtual const std::vector<std::size_t>& keyColumns() const
+    {
+        static const std::vector<std::size_t> none;
+        return none;
+    }
 };
 
 } // namespace kontrola::engine

@@ -26,6 +26,9 @@ struct ConnectRequest {
 struct TableRequest {
     std::string tableName;
     std::vector<std::string> columns;
+    // Also deliver the columns of the table's primary key, and say which
+    // they are (Cursor::keyColumns).
+    bool primaryKey = false;
 };
 
 // One open database.

@@ -67,7 +67,7 @@ std::unique_ptr<Cursor> Table::openCursor()
     if (database_) {
         // Opening a table opens its database on demand.
         database_->setConnected(true);
-        return database_->connection().openTable(TableRequest{tableName_, columns});
+        return database_->connection().openTable(TableRequest{tableName_, columns, primaryKeyRead_});
     }
     if (endsWithDbExtension(tableName_)) {
         const EngineConfig config = EngineConfig::load();
@@ -152,6 +152,19 @@ bool Table::eof() const
 const std::vector<FieldInfo>& Table::fields() const
 {
     return cursor().fields();
+}
+
+const std::vector<std::size_t>& Table::keyColumns() const
+{
+    return cursor().keyColumns();
+}
+
+std::string_view Table::columnText(std::size_t index)
+{
+    Cursor& c = cursor();
+    if (c.eof())
+        return {};
+    return c.text(index);
 }
 
 std::size_t Table::columnIndex(std::string_view fieldName)

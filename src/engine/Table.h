@@ -33,6 +33,8 @@ public:
     // The columns the owner will read, so a driver may fetch only those;
     // empty means every column.
     void setColumnsRead(std::vector<std::string> columns);
+    // Whether opening also reads the table's primary key (keyColumns).
+    void setPrimaryKeyRead(bool read) { primaryKeyRead_ = read; }
 
     void open();
     void close();
@@ -47,6 +49,11 @@ public:
 
     // The columns the open table delivers.
     const std::vector<FieldInfo>& fields() const;
+    // Where the primary key stands in fields(), in key order; empty when
+    // the table has none or it was not asked for.
+    const std::vector<std::size_t>& keyColumns() const;
+    // The current record's value of the column at `index` of fields().
+    std::string_view columnText(std::size_t index);
 
     // Called by a database that goes away before its tables.
     void forgetDatabase();
@@ -67,6 +74,7 @@ private:
     std::string tableName_;
     std::vector<DeclaredField> declared_;
     std::vector<std::string> columnsRead_;
+    bool primaryKeyRead_ = false;
     std::unique_ptr<Cursor> cursor_;
     // The last name looked up and its column, so a loop reading one column
     // by name does not search the fields for every record.
