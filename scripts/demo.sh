@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it, writes a demo installation
-# (engine configuration, Firebird and Paradox databases, company register)
-# and opens the window on it. Without a display it runs the command-line
-# check on the same data instead.
+# Installs what the programs need to run and to be built (no Firebird server
+# and no test tools: the demo's Firebird databases are files opened by the
+# embedded engine), builds them, writes a demo installation (engine
+# configuration, Firebird and Paradox databases, company register) and opens
+# the window on it. Without a display it runs the command-line check on the
+# same data instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run build
 
 build=${KONTROLA_DEMO_BUILD:-build-demo}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTROLA_BUILD_TESTS=OFF

@@ -37,6 +37,19 @@ check "Package is kontrola" [ "$(field Package)" = kontrola ]
 check "Version is the project's $version-1" [ "$(field Version)" = "$version-1" ]
 check "Architecture is $arch" [ "$(field Architecture)" = "$arch" ]
 
+maintainer="kontrola developers <kontrola@example.org>"
+check "Maintainer is $maintainer" [ "$(field Maintainer)" = "$maintainer" ]
+
+# Debian's own checker: errors fail the test; warnings are shown, so a new
+# one is seen, and the ones that stay are explained in the README.
+# lintian exits 0 when it ran and found no error.
+lintian --fail-on error --display-info --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+status=$?
+lintian_errors=$(grep '^E: ' "$work/lintian.log")
+check "lintian runs and finds no errors (status $status)" [ "$status" -eq 0 -a -z "$lintian_errors" ]
+[ "$status" -eq 0 -a -z "$lintian_errors" ] && grep -E '^(W|I): ' "$work/lintian.log" | sed 's/^/lintian: /'
+[ "$status" -eq 0 -a -z "$lintian_errors" ] || cat "$work/lintian.log" >&2
+
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || fatal "dpkg-deb -x failed"
 
@@ -44,11 +57,17 @@ dpkg-deb -x "$deb" "$root" || fatal "dpkg-deb -x failed"
 layout='program usr/bin/kontrola
 program usr/bin/kontrola-check
 file usr/share/applications/kontrola.desktop
+file usr/share/icons/hicolor/16x16/apps/kontrola.png
 file usr/share/icons/hicolor/32x32/apps/kontrola.png
+file usr/share/icons/hicolor/48x48/apps/kontrola.png
 file usr/share/icons/hicolor/64x64/apps/kontrola.png
+file usr/share/icons/hicolor/128x128/apps/kontrola.png
+file usr/share/icons/hicolor/scalable/apps/kontrola.svg
 file usr/share/man/man1/kontrola.1.gz
 file usr/share/man/man1/kontrola-check.1.gz
-file usr/share/doc/kontrola/examples/engine.ini'
+file usr/share/doc/kontrola/examples/engine.ini
+file usr/share/doc/kontrola/copyright
+file usr/share/doc/kontrola/changelog.Debian.gz'
 while read -r kind path; do
     case $kind in
     program) check "/$path is a program" test -f "$root/$path" -a -x "$root/$path" ;;
@@ -62,6 +81,26 @@ check "the package holds nothing else" [ -z "$extra" ]
 
 check "the example engine configuration is examples/engine.ini" \
     cmp -s "$source/examples/engine.ini" "$root/usr/share/doc/kontrola/examples/engine.ini"
+
+# --- Licence and changelog ---------------------------------------------------
+copyright="$root/usr/share/doc/kontrola/copyright"
+check "the copyright file is in Debian's machine-readable format" \
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright"
+check "the copyright file puts every file under the Expat (MIT) licence of The kontrola developers" \
+    bash -c 'grep -qx "Files: \*" "$1" && grep -qx "Copyright: 2026 The kontrola developers" "$1" && grep -qx "License: Expat" "$1"' _ "$copyright"
+check "LICENSE is the MIT licence of The kontrola developers, 2026" \
+    bash -c 'head -n 1 "$1" | grep -qx "MIT License" && grep -qx "Copyright (c) 2026 The kontrola developers" "$1"' _ "$source/LICENSE"
+# The licence text, its words in order, is the same in both files.
+words() { sed -n "/^ *Permission is hereby granted/,\$p" "$1" | sed 's/^ \.$//' | tr -s ' \n' '\n\n' | sed '/^$/d'; }
+check "the copyright file carries the text of LICENSE" \
+    cmp -s <(words "$source/LICENSE") <(words "$copyright")
+changelog="$root/usr/share/doc/kontrola/changelog.Debian.gz"
+check "changelog.Debian.gz is compressed with gzip" gzip -t "$changelog"
+zcat "$changelog" >"$work/changelog" 2>/dev/null
+check "the changelog's latest entry is the package's version $version-1" \
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)" = "$version-1" ]
+check "the changelog's latest entry is signed by the maintainer" \
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer 2>&1)" = "$maintainer" ]
 
 for program in kontrola kontrola-check; do
     binary="$root/usr/bin/$program"
@@ -91,17 +130,32 @@ if [ -f "$desktop" ]; then
     check "Categories= holds System and Database" \
         bash -c '[[ $1 == *";System;"* && $1 == *";Database;"* ]]' _ "$categories"
     icon=$(entry Icon)
-    for size in 32 64; do
+    for size in 16 32 48 64 128; do
         png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
         check "Icon=$icon is a ${size}x${size} PNG in hicolor" \
             [ "$(identify -format '%m %wx%h' "$png" 2>&1)" = "PNG ${size}x${size}" ]
     done
-    icon32="$root/usr/share/icons/hicolor/32x32/apps/$icon.png"
-    icon64="$root/usr/share/icons/hicolor/64x64/apps/$icon.png"
+    icons="$root/usr/share/icons/hicolor"
+    icon32="$icons/32x32/apps/$icon.png"
     check "the icon is a picture, not a blank square" [ "$(identify -format '%k' "$icon32" 2>/dev/null || echo 0)" -gt 2 ]
-    convert "$icon32" -filter point -resize 200% "$work/doubled.png" 2>/dev/null
-    difference=$(compare -metric AE "$work/doubled.png" "$icon64" null: 2>&1)
-    check "the 64-pixel icon is the 32-pixel one with every pixel doubled" [ "$difference" = 0 ]
+    for size in 64 128; do
+        convert "$icon32" -filter point -resize $((size / 32 * 100))% "$work/multiplied.png" 2>/dev/null
+        difference=$(compare -metric AE "$work/multiplied.png" "$icons/${size}x${size}/apps/$icon.png" null: 2>&1)
+        check "the $size-pixel icon is the 32-pixel one with every pixel repeated" [ "$difference" = 0 ]
+    done
+    # 16 and 48 are drawn from the SVG: the same picture as the 32-pixel
+    # drawing brought to their size, up to smoothed edges.
+    for size in 16 48; do
+        convert "$icon32" -background white -flatten -resize ${size}x${size} "$work/resized.png" 2>/dev/null
+        convert "$icons/${size}x${size}/apps/$icon.png" -background white -flatten "$work/flat.png" 2>/dev/null
+        rmse=$(compare -metric RMSE "$work/resized.png" "$work/flat.png" null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p')
+        check "the $size-pixel icon shows the 32-pixel picture (RMSE ${rmse:-none} < 0.12)" \
+            awk -v e="${rmse:-1}" 'BEGIN { exit !(e < 0.12) }'
+    done
+    svg="$icons/scalable/apps/$icon.svg"
+    check "the scalable icon is an SVG picture of 32x32 units" \
+        bash -c 'grep -q "<svg xmlns=\"http://www.w3.org/2000/svg\"" "$1" && grep -q "viewBox=\"0 0 32 32\"" "$1"' _ "$svg"
+    check "the scalable icon is the one of the source tree" cmp -s "$source/packaging/icon/kontrola.svg" "$svg"
 fi
 
 # --- Manual pages -----------------------------------------------------------
@@ -141,11 +195,26 @@ names() { tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/[ (:].*//' | sed '/^$/d'; }
 has() { names "$1" | grep -qxF "$2"; }
 has_like() { names "$1" | grep -qxE "$2"; }
 
-for package in libqt6widgets6 libfbclient2 libodbc2 tdsodbc 'libicu[0-9]+' libinih1; do
+# What every run needs: the Firebird client, the ODBC driver manager, Qt
+# with its platform plugins, ICU and the INI reader.
+for package in libqt6widgets6 qt6-qpa-plugins libfbclient2 libodbc2 'libicu[0-9]+' libinih1; do
     check "Depends lists $package" has_like "$depends" "$package"
 done
-check "Recommends lists firebird3.0-server-core" has "$recommends" firebird3.0-server-core
-check "Depends leaves the embedded Firebird engine out" bash -c '! grep -q firebird3.0-server-core <<<"$1"' _ "$depends"
+# The embedded Firebird engine and the FreeTDS driver serve only some
+# aliases: recommended, and nothing required pulls them (or a Firebird
+# server with its service) in.
+optional="firebird3.0-server-core tdsodbc"
+for package in $optional; do
+    check "Recommends lists $package" has "$recommends" "$package"
+    check "Depends leaves $package out" bash -c '! grep -qw -- "$1" <<<"$2"' _ "$package" "$depends"
+done
+required_closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $(names "$depends") 2>/dev/null | grep -v '^ ' | sort -u)
+check "what Depends needs, followed all the way down, is a real list of packages" \
+    bash -c 'grep -qx libfbclient2 <<<"$1" && grep -qx libc6 <<<"$1"' _ "$required_closure"
+for package in $optional firebird3.0-server; do
+    check "installing Depends alone never brings $package" bash -c '! grep -qx -- "$1" <<<"$2"' _ "$package" "$required_closure"
+done
 
 # The package of every library a program links must be a dependency.
 owner_of() {
@@ -168,6 +237,11 @@ for program in kontrola kontrola-check; do
     done
     check "Depends holds the package of every library $program links" [ -z "$missing" ]
     [ -z "$missing" ] || echo "not in Depends:$missing" >&2
+    # The optional packages are loaded when an alias needs them, never linked.
+    linked=$(comm -12 <(ldd "$binary" | awk '$3 ~ /^\// { print $3 }' | xargs -r readlink -f | sort -u) \
+        <(dpkg -L $optional 2>/dev/null | xargs -r readlink -f | sort -u) | tr '\n' ' ')
+    check "$program links no library of $optional" [ -z "$linked" ]
+    [ -z "$linked" ] || echo "linked:$linked" >&2
 done
 
 # --- The programs run from the unpacked tree ---------------------------------
@@ -197,6 +271,52 @@ expected=$'Kovač d.o.o. <---> KOVAČ D.O.O.\nMlin d.o.o. <---> mlin d.o.o.'
 check "the packaged kontrola-check finds the repeats of the table (status 1)" \
     [ "$status" -eq 1 -a "$report" = "$expected" ]
 [ "$report" = "$expected" ] || { echo "status $status, report:"; echo "$report"; cat "$work/check.err"; } >&2
+
+# Without the recommended packages: their files are hidden in a mount
+# namespace of its own, as if they were not installed. The command line still
+# starts, and a Paradox alias still checks; only a Firebird file alias fails,
+# with a message and status 2.
+hidden=$(dpkg -L $optional 2>/dev/null | while read -r path; do [ -f "$path" ] && [ ! -L "$path" ] && echo "$path"; done)
+if [ -z "$hidden" ]; then
+    echo "note: $optional are not installed here; the run without them is the normal run above"
+elif ! unshare -m true 2>/dev/null; then
+    echo "note: no mount namespace here (unshare -m needs root); the run without $optional is not tried"
+else
+    cat >"$work/without.sh" <<'EOF'
+hidden=$1 root=$2 work=$3
+for path in $hidden; do mount --bind /dev/null "$path" || exit 99; done
+"$root/usr/bin/kontrola-check" --help >"$work/without-help.out" 2>&1
+echo "help $?" >"$work/without.status"
+"$root/usr/bin/kontrola-check" >"$work/without-check.out" 2>"$work/without-check.err"
+echo "check $?" >>"$work/without.status"
+KONTROLA_ENGINE_CONFIG="$work/firebird.ini" "$root/usr/bin/kontrola-check" --alias Firma --one-database \
+    >"$work/without-firebird.out" 2>"$work/without-firebird.err"
+echo "firebird $?" >>"$work/without.status"
+EOF
+    # A real database file, which the embedded engine reads when it is there.
+    printf '[alias Firma]\nTYPE = INTRBASE\nSERVER NAME = %s\nUSER NAME = SYSDBA\n' "$work/firma.fdb" >"$work/firebird.ini"
+    isql-fb -q >"$work/isql.log" 2>&1 <<EOF
+CREATE DATABASE '$work/firma.fdb' USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET UTF8;
+CREATE TABLE SUBJEKT (NAZIV VARCHAR(60));
+INSERT INTO SUBJEKT VALUES ('Mlin d.o.o.');
+INSERT INTO SUBJEKT VALUES ('MLIN D.O.O.');
+COMMIT;
+EOF
+    firebird_report=$(KONTROLA_ENGINE_CONFIG="$work/firebird.ini" "$root/usr/bin/kontrola-check" --alias Firma --one-database 2>&1)
+    status=$?
+    check "with the embedded engine, the Firebird file alias is checked (status 1)" \
+        [ "$status" -eq 1 -a "$firebird_report" = "Mlin d.o.o. <---> MLIN D.O.O." ]
+    [ "$status" -eq 1 ] || { cat "$work/isql.log"; echo "$firebird_report"; } >&2
+    unshare -m bash "$work/without.sh" "$hidden" "$root" "$work"
+    without() { sed -n "s/^$1 //p" "$work/without.status"; }
+    check "without $optional, kontrola-check --help prints its usage (status 0)" \
+        bash -c '[ "$1" = 0 ] && grep -q "^Usage: kontrola-check " "$2"' _ "$(without help)" "$work/without-help.out"
+    check "without $optional, the Paradox check gives the same report (status 1)" \
+        bash -c '[ "$1" = 1 ] && [ "$(cat "$2")" = "$3" ]' _ "$(without check)" "$work/without-check.out" "$expected"
+    check "without $optional, the same Firebird file alias fails with a message (status 2)" \
+        bash -c '[ "$1" = 2 ] && [ -s "$2" ] && [ ! -s "$3" ]' _ "$(without firebird)" "$work/without-firebird.err" "$work/without-firebird.out"
+    echo "without the embedded engine: $(head -n 1 "$work/without-firebird.err")"
+fi
 
 # The window: it must come up on Xvfb without an error box and keep running.
 # A loaded machine may take a while to show it, so its arrival is awaited.
