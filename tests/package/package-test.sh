@@ -176,6 +176,15 @@ for page in kontrola kontrola-check; do
     for section in NAME SYNOPSIS DESCRIPTION "ENGINE CONFIGURATION" "COMPANY REGISTER" SETTINGS "EXIT STATUS" FILES; do
         check "$page(1) has the section $section" grep -qx "$section" <<<"$text"
     done
+    if [ "$page" = kontrola ]; then
+        # The shipped window has no switch for tests, and its page says so.
+        switches=$(grep -oE 'KONTROLA_[A-Z_]+' <<<"$text" | grep -vx KONTROLA_ENGINE_CONFIG | sort -u | tr '\n' ' ')
+        check "kontrola(1) names no variable but KONTROLA_ENGINE_CONFIG" [ -z "$switches" ]
+        [ -z "$switches" ] || echo "kontrola(1) names: $switches" >&2
+        for option in --help --version; do
+            check "kontrola(1) explains $option" grep -qE -- "^ +$option( |\$)" <<<"$text"
+        done
+    fi
     if [ "$page" = kontrola-check ]; then
         # Every option the program knows is explained.
         source_text=$(zcat "$gz" | sed 's/\\-/-/g')
