@@ -40,9 +40,9 @@ check "Architecture is $arch" [ "$(field Architecture)" = "$arch" ]
 maintainer="kontrola developers <kontrola@example.org>"
 check "Maintainer is $maintainer" [ "$(field Maintainer)" = "$maintainer" ]
 
-# Debian's own checker: errors fail the test; warnings are shown, so a new
-# one is seen, and the ones that stay are explained in the README.
-# lintian exits 0 when it ran and found no error.
+# Debian's own checker: errors fail the test; warnings and notes are shown,
+# so a new one is seen (the README's package section says why the known ones
+# stay). lintian exits 0 when it ran and found no error.
 lintian --fail-on error --display-info --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
 status=$?
 lintian_errors=$(grep '^E: ' "$work/lintian.log")
