@@ -14,7 +14,8 @@ build=${KONTROLA_DEMO_BUILD:-build-demo}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTROLA_BUILD_TESTS=OFF
 cmake --build "$build" -j"$(nproc)" --target kontrola kontrola-check kontrola-demo-data
 
-data="$PWD/$build/demo-data"
+# The build folder may be given relative or absolute.
+data="$(cd "$build" && pwd)/demo-data"
 rm -rf "$data"
 "$build/demo/generator/kontrola-demo-data" "$data"
 export KONTROLA_ENGINE_CONFIG="$data/engine.ini"
