@@ -291,9 +291,24 @@ if [ -z "$hidden" ]; then
 elif ! unshare -m true 2>/dev/null; then
     echo "note: no mount namespace here (unshare -m needs root); the run without $optional is not tried"
 else
+    # Each folder holding a hidden file gets an empty tmpfs over it with links
+    # to everything else it held, reached through a bind mount of the
+    # original; the hidden files are simply not there. Outer folders first.
     cat >"$work/without.sh" <<'EOF'
 hidden=$1 root=$2 work=$3
-for path in $hidden; do mount --bind /dev/null "$path" || exit 99; done
+n=0
+for folder in $(for path in $hidden; do dirname "$path"; done | sort -u | awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-); do
+    n=$((n + 1))
+    original="$work/original.$n"
+    mkdir -p "$original"
+    mount --bind "$folder" "$original" && mount -t tmpfs kontrola-hidden "$folder" || exit 99
+    for entry in "$original"/* "$original"/.[!.]*; do
+        [ -e "$entry" ] || [ -L "$entry" ] || continue
+        name=${entry##*/}
+        grep -qxF "$folder/$name" <<<"$hidden" || ln -s "$entry" "$folder/$name"
+    done
+done
+for path in $hidden; do [ ! -e "$path" ] || exit 98; done
 "$root/usr/bin/kontrola-check" --help >"$work/without-help.out" 2>&1
 echo "help $?" >"$work/without.status"
 "$root/usr/bin/kontrola-check" >"$work/without-check.out" 2>"$work/without-check.err"
@@ -301,9 +316,13 @@ echo "check $?" >>"$work/without.status"
 KONTROLA_ENGINE_CONFIG="$work/firebird.ini" "$root/usr/bin/kontrola-check" --alias Firma --one-database \
     >"$work/without-firebird.out" 2>"$work/without-firebird.err"
 echo "firebird $?" >>"$work/without.status"
+KONTROLA_ENGINE_CONFIG="$work/firebird.ini" "$root/usr/bin/kontrola-check" --alias Sql --one-database \
+    >"$work/without-mssql.out" 2>"$work/without-mssql.err"
+echo "mssql $?" >>"$work/without.status"
 EOF
     # A real database file, which the embedded engine reads when it is there.
     printf '[alias Firma]\nTYPE = INTRBASE\nSERVER NAME = %s\nUSER NAME = SYSDBA\n' "$work/firma.fdb" >"$work/firebird.ini"
+    printf '[alias Sql]\nTYPE = MSSQL\nSERVER NAME = 127.0.0.1:1\nDATABASE NAME = Zorvak\nUSER NAME = sa\n' >>"$work/firebird.ini"
     isql-fb -q >"$work/isql.log" 2>&1 <<EOF
 CREATE DATABASE '$work/firma.fdb' USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET UTF8;
 CREATE TABLE SUBJEKT (NAZIV VARCHAR(60));
@@ -317,6 +336,8 @@ EOF
         [ "$status" -eq 1 -a "$firebird_report" = "Mlin d.o.o. <---> MLIN D.O.O." ]
     [ "$status" -eq 1 ] || { cat "$work/isql.log"; echo "$firebird_report"; } >&2
     unshare -m bash "$work/without.sh" "$hidden" "$root" "$work"
+    status=$?
+    check "the recommended packages' files are hidden in a mount namespace (status $status)" [ "$status" -eq 0 ]
     without() { sed -n "s/^$1 //p" "$work/without.status"; }
     check "without $optional, kontrola-check --help prints its usage (status 0)" \
         bash -c '[ "$1" = 0 ] && grep -q "^Usage: kontrola-check " "$2"' _ "$(without help)" "$work/without-help.out"
@@ -324,7 +345,10 @@ EOF
         bash -c '[ "$1" = 1 ] && [ "$(cat "$2")" = "$3" ]' _ "$(without check)" "$work/without-check.out" "$expected"
     check "without $optional, the same Firebird file alias fails with a message (status 2)" \
         bash -c '[ "$1" = 2 ] && [ -s "$2" ] && [ ! -s "$3" ]' _ "$(without firebird)" "$work/without-firebird.err" "$work/without-firebird.out"
-    echo "without the embedded engine: $(head -n 1 "$work/without-firebird.err")"
+    check "without $optional, an MS SQL alias fails with a message (status 2)" \
+        bash -c '[ "$1" = 2 ] && [ -s "$2" ] && [ ! -s "$3" ]' _ "$(without mssql)" "$work/without-mssql.err" "$work/without-mssql.out"
+    echo "without the embedded engine: $(tr '\n' ' ' <"$work/without-firebird.err")"
+    echo "without FreeTDS: $(tr '\n' ' ' <"$work/without-mssql.err")"
 fi
 
 # The window: it must come up on Xvfb without an error box and keep running.
