@@ -182,7 +182,7 @@ for page in kontrola kontrola-check; do
         check "kontrola(1) names no variable but KONTROLA_ENGINE_CONFIG" [ -z "$switches" ]
         [ -z "$switches" ] || echo "kontrola(1) names: $switches" >&2
         for option in --help --version; do
-            check "kontrola(1) explains $option" grep -qE -- "^ +$option( |\$)" <<<"$text"
+            check "kontrola(1) explains $option" grep -qE -- "^ +(-[a-zA-Z], )?$option( |\$)" <<<"$text"
         done
     fi
     if [ "$page" = kontrola-check ]; then
