@@ -224,6 +224,18 @@ check "what Depends needs, followed all the way down, is a real list of packages
 for package in $optional firebird3.0-server; do
     check "installing Depends alone never brings $package" bash -c '! grep -qx -- "$1" <<<"$2"' _ "$package" "$required_closure"
 done
+# apt's own answer, on this machine as if the optional packages (and the
+# Firebird server that needs the engine) had never been installed: a copy of
+# dpkg's status without them, and a simulated installation of the package.
+awk -v RS= -v ORS='\n\n' '!/^Package: (firebird3\.0-server-core|tdsodbc|firebird3\.0-server)\n/' \
+    /var/lib/dpkg/status >"$work/status.without"
+simulate() { apt-get install -s -o Dir::State::status="$work/status.without" "$@" "$deb" 2>&1 | sed -n 's/^Inst \([^ ]*\) .*/\1/p' | sort; }
+check "with $optional taken out of dpkg's status, apt installs the package alone with --no-install-recommends" \
+    [ "$(simulate --no-install-recommends)" = kontrola ]
+by_default=$(simulate)
+for package in $optional; do
+    check "with $optional taken out of dpkg's status, apt brings $package by default, as a recommendation" grep -qx -- "$package" <<<"$by_default"
+done
 
 # The package of every library a program links must be a dependency.
 owner_of() {
