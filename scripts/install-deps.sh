@@ -31,7 +31,8 @@ run_packages=(
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libicu-dev libinih-dev firebird-dev unixodbc-dev
-  libcli11-dev nlohmann-json3-dev
+  # kontrola-check's JSON output (header-only).
+  nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # The Debian package and its manual pages: cpack calls dpkg-shlibdeps.
   dpkg-dev file gzip
@@ -45,8 +46,9 @@ test_packages=(
   # Its postinst tries to start a service; with no init system that is
   # harmless, and elsewhere it is the system's Firebird server.
   firebird3.0-server
-  # SQLite files for the ODBC driver tests.
-  libsqliteodbc libsqlite3-dev
+  # SQLite files for the ODBC driver tests, and the TDS responder (a Python
+  # script) that stands in for MS SQL Server.
+  libsqliteodbc libsqlite3-dev python3
   # The window under Xvfb, pictures, and the package's checkers.
   xvfb xauth x11-apps x11-utils imagemagick
   lintian desktop-file-utils man-db groff-base
