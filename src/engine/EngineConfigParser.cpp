@@ -16,13 +16,13 @@ constexpr std::size_t maxAliasName = 31;
 constexpr std::string_view aliasPrefix = "alias ";
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-std::string trim(std::string_view text)
+std::string_view trim(std::string_view text)
 {
     const auto begin = text.find_first_not_of(" \t\r\n");
     if (begin == std::string_view::npos)
         return {};
     const auto end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
+    return text.substr(begin, end - begin + 1);
 }
 
 bool isAliasSection(std::string_view section)
@@ -103,23 +103,23 @@ void EngineConfigParser::parseLine(std::string_view raw)
     // A NUL would cut the value short wherever it is used: refuse the line.
     if (raw.find('\0') != std::string_view::npos)
         failAt(BadSetting, "the line holds a NUL character (byte 0); the file must be text");
-    const std::string line = trim(raw);
+    const std::string_view line = trim(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#')
         return;
     if (line.front() == '[') {
         const auto close = line.find(']');
-        if (close == std::string::npos)
+        if (close == std::string_view::npos)
             failAt(SyntaxError, "syntax error: a section header without \"]\"");
-        enterSection(trim(std::string_view(line).substr(1, close - 1)));
+        enterSection(std::string(trim(line.substr(1, close - 1))));
         return;
     }
     const auto equals = line.find('=');
-    if (equals == std::string::npos)
+    if (equals == std::string_view::npos)
         failAt(SyntaxError, "syntax error: neither [SECTION] nor NAME = VALUE");
-    const std::string name = trim(std::string_view(line).substr(0, equals));
+    const std::string name(trim(line.substr(0, equals)));
     if (name.empty())
         failAt(SyntaxError, "syntax error: a value without a name");
-    addValue(name, trim(std::string_view(line).substr(equals + 1)));
+    addValue(name, std::string(trim(line.substr(equals + 1))));
 }
 
 void EngineConfigParser::enterSection(const std::string& section)
@@ -141,7 +141,7 @@ void EngineConfigParser::enterSection(const std::string& section)
     }
     if (!isAliasSection(section))
         failAt(BadSetting, "unknown section [" + section + "]; expected [drives], [engine] or [alias NAME]");
-    const std::string name = trim(std::string_view(section).substr(aliasPrefix.size()));
+    const std::string name(trim(std::string_view(section).substr(aliasPrefix.size())));
     if (name.empty())
         failAt(BadSetting, "an alias section without a name");
     if (name.size() > maxAliasName)
