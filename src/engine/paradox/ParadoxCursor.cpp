@@ -58,7 +58,7 @@ void ParadoxCursor::first()
     std::fill(visited_.begin(), visited_.end(), false);
     eof_ = false;
     recordsInChain_ = 0;
-    previousBlock_ = 0;
+    lastBlockEntered_ = 0;
     enterBlock(header_.firstBlock);
 }
 
@@ -102,7 +102,7 @@ void ParadoxCursor::enterBlock(std::uint32_t block)
             if (recordsInChain_ < expected)
                 fail("the header says " + std::to_string(expected) + " records but the block chain ends after "
                      + std::to_string(recordsInChain_)
-                     + (previousBlock_ ? " (at block " + std::to_string(previousBlock_) + ")" : std::string(" (it has no block)")));
+                     + (lastBlockEntered_ ? " (at block " + std::to_string(lastBlockEntered_) + ")" : std::string(" (it has no block)")));
             eof_ = true;
             record_ = nullptr;
             return;
@@ -110,7 +110,7 @@ void ParadoxCursor::enterBlock(std::uint32_t block)
         if (visited_[block])
             fail("the block chain loops back to block " + std::to_string(block));
         visited_[block] = true;
-        previousBlock_ = block;
+        lastBlockEntered_ = block;
         const unsigned char* data = blockData(block);
         // Offset of the last record: negative when the block is empty.
         const auto lastOffset = static_cast<std::int16_t>(data[4] | (data[5] << 8));

@@ -52,7 +52,7 @@ private:
     std::size_t recordIndex_ = 0;
     const unsigned char* record_ = nullptr;
     std::uint64_t recordsInChain_ = 0; // of the blocks entered so far
-    std::uint32_t previousBlock_ = 0;  // the last block entered, for errors
+    std::uint32_t lastBlockEntered_ = 0;  // the last block entered, for errors
 };
 
 } // namespace kontrola::engine
