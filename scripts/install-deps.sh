@@ -24,13 +24,13 @@ run_packages=(
   libfbclient2 firebird3.0-server-core firebird3.0-utils
   # MS SQL through ODBC: the driver manager and the FreeTDS driver.
   unixodbc tdsodbc
-  # Name folding, the INI reader, the window and its platform plugins.
-  libicu72 libinih1 libqt6widgets6 qt6-qpa-plugins fonts-dejavu-core
+  # Name folding, the window and its platform plugins.
+  libicu72 libqt6widgets6 qt6-qpa-plugins fonts-dejavu-core
 )
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  libicu-dev libinih-dev firebird-dev unixodbc-dev
+  libicu-dev firebird-dev unixodbc-dev
   # kontrola-check's JSON output (header-only).
   nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev

@@ -205,8 +205,8 @@ has() { names "$1" | grep -qxF "$2"; }
 has_like() { names "$1" | grep -qxE "$2"; }
 
 # What every run needs: the Firebird client, the ODBC driver manager, Qt
-# with its platform plugins, ICU and the INI reader.
-for package in libqt6widgets6 qt6-qpa-plugins libfbclient2 libodbc2 'libicu[0-9]+' libinih1; do
+# with its platform plugins and ICU.
+for package in libqt6widgets6 qt6-qpa-plugins libfbclient2 libodbc2 'libicu[0-9]+'; do
     check "Depends lists $package" has_like "$depends" "$package"
 done
 # The embedded Firebird engine and the FreeTDS driver serve only some
