@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace kontrola::checktest {
 namespace {
 
@@ -25,11 +27,11 @@ protected:
 
     std::filesystem::path subjekt() const { return onDriveC("ZORVAK\\PARADOX\\SUBJEKT.DB"); }
 
-    Lines check(const Names& names, const std::string& company = "")
+    Lines check(const Names& names, const std::string& company = "", check::CheckOptions options = {})
     {
         writeSubjekt(subjekt(), names);
         report.lines.clear();
-        check::runDuplicateCheck(components(), report, company);
+        check::runDuplicateCheck(components(), report, company, options);
         return report.lines;
     }
 
@@ -67,13 +69,16 @@ TEST_F(DuplicateCheckTest, ReportsRepeatsAsTheyAreRead)
         {"company prefix", {"Mlin", "MLIN"}, "Alfa d.o.o.", {"Pod: Alfa d.o.o. <---> Mlin <---> MLIN"}},
         {"names as read", {"Mlin <---> x", "MLIN <---> X"}, "", {"Mlin <---> x <---> MLIN <---> X"}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(check(c.names, c.company), c.lines) << c.what;
-        // The table is closed again; the connection stays open.
-        EXPECT_FALSE(tbSubj.active()) << c.what;
-        EXPECT_TRUE(database.connected()) << c.what;
-        database.setConnected(false);
-    }
+    // In this thread alone, and with a worker reading from the first or the second record on.
+    for (const std::uint64_t readAheadAfter : {UINT64_MAX, std::uint64_t{0}, std::uint64_t{1}})
+        for (const auto& c : cases) {
+            EXPECT_EQ(check(c.names, c.company, {.readAheadAfter = readAheadAfter}), c.lines)
+                << c.what << ", read ahead after " << readAheadAfter;
+            // The table is closed again; the connection stays open.
+            EXPECT_FALSE(tbSubj.active()) << c.what;
+            EXPECT_TRUE(database.connected()) << c.what;
+            database.setConnected(false);
+        }
 }
 
 TEST_F(DuplicateCheckTest, EachCallStartsAFreshList)
@@ -166,6 +171,11 @@ TEST_F(DuplicateCheckTest, MapAndWalkGiveTheSameReport)
         check::checkSubjects(tbSubj, walk, fromWalk, "Alfa");
         EXPECT_EQ(fromMap.lines, fromWalk.lines) << locale;
         EXPECT_GE(fromMap.lines.size(), 7u) << locale;
+        // And with a worker reading every record.
+        check::SeenNameMap pipelinedMap(collator);
+        RecordingReport pipelined;
+        check::checkSubjects(tbSubj, pipelinedMap, pipelined, "Alfa", 0);
+        EXPECT_EQ(pipelined.lines, fromWalk.lines) << locale;
     }
 }
 
