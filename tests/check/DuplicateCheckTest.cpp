@@ -81,6 +81,41 @@ TEST_F(DuplicateCheckTest, ReportsRepeatsAsTheyAreRead)
         }
 }
 
+// What counts as equal beyond letter case, each case in both orders and in
+// the C and Slovenian collations, through the whole check of a Paradox table
+// (Windows-1250, so each character below is stored as such).
+TEST_F(DuplicateCheckTest, WhatCountsAsEqual)
+{
+    struct EqualCase {
+        std::string what;
+        std::string a, b;
+        bool equal;
+    };
+    const std::vector<EqualCase> cases = {
+        {"no-break space and space", "Mlin d.o.o.", "MLIN\u00A0D.O.O.", true},
+        {"trade mark sign and TM", "Žaga\u2122", "žagaTM", true},
+        {"trade mark sign and tm", "Cena\u2122 Kranj", "CENAtm kranj", true},
+        {"soft hyphen", "Avtoprevozništvo", "Avto\u00ADprevozništvo", true},
+        {"control character", "Mlin", "Ml\x01in", true},
+        {"control characters at the ends", "Mlin", "\x02Mlin\x1f", true},
+        {"sharp s and SS", "Straße", "STRASSE", false},
+        {"sharp s and ss", "Straße", "strasse", false},
+        {"space and none", "Mlin d.o.o.", "Mlind.o.o.", false},
+        {"hyphen and soft hyphen", "Avto-prevoz", "Avto\u00ADprevoz", false},
+    };
+    for (const char* locale : {"C", "sl_SI.UTF-8"}) {
+        testing::ScopedEnv all("LC_ALL", locale);
+        for (const auto& c : cases)
+            for (const bool swapped : {false, true}) {
+                const std::string& first = swapped ? c.b : c.a;
+                const std::string& second = swapped ? c.a : c.b;
+                const Lines expected = c.equal ? Lines{first + " <---> " + second} : Lines{};
+                EXPECT_EQ(check({first, second}), expected) << c.what << ", " << locale;
+                database.setConnected(false);
+            }
+    }
+}
+
 TEST_F(DuplicateCheckTest, EachCallStartsAFreshList)
 {
     writeSubjekt(subjekt(), {"Mlin", "Žaga", "MLIN"});
