@@ -4,7 +4,8 @@
 // second, peak memory, growth from 100,000 to 1,000,000 rows, and the plain
 // list walk on 20,000 rows. Prints figures; asserts nothing.
 //
-//   check_bench [--rows N] [--data DIR]     (defaults 1000000, /tmp/kontrola-check-bench)
+//   check_bench [--rows N] [--data DIR] [--part all|firebird|paradox|keying|companies]
+//               (defaults 1000000, /tmp/kontrola-check-bench, all)
 #include "BenchData.h"
 #include "BenchMeasure.h"
 
@@ -151,12 +152,15 @@ int main(int argc, char** argv)
 {
     std::size_t rows = 1000000;
     fs::path dir = "/tmp/kontrola-check-bench";
+    std::string part = "all"; // or firebird, paradox, keying, companies
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--rows")
             rows = std::stoul(argv[i + 1]);
         else if (option == "--data")
             dir = argv[i + 1];
+        else if (option == "--part")
+            part = argv[i + 1];
     }
     const std::size_t small = rows / 10;
     const std::size_t walkRows = 20000;
@@ -183,7 +187,9 @@ int main(int argc, char** argv)
         std::printf("kontrola check bench: %zu rows (%zu distinct names), collation locale \"%s\" (ICU %s)\n",
             rows, rows / 5 * 3, check::userCollationLocale().c_str(), locale.actualLocale().c_str());
 
+        const auto wanted = [&part](const char* name) { return part == "all" || part == name; };
         // Firebird, embedded: a warm-up scan first, so all three read from the page cache.
+        if (wanted("firebird")) {
         bareScan("BenchFb");
         const Timing fbScan = best(2, [] { return bareScan("BenchFb"); });
         const Timing fbCheck = best(2, [] { return wholeCheck("BenchFb"); });
@@ -200,7 +206,9 @@ int main(int argc, char** argv)
         figure("peak memory of the whole check", fbCheck.peakMb, "MB", atMost(250), fbCheck.peakMb <= 250);
         figure("time 1,000,000 / 100,000 rows", fbCheck.seconds / fbSmall.seconds, "", atMost(12),
             fbCheck.seconds <= 12 * fbSmall.seconds);
+        }
 
+        if (wanted("paradox")) {
         bareScan("BenchPdx");
         const Timing pdxScan = best(3, [] { return bareScan("BenchPdx"); });
         const Timing pdxCheck = best(3, [] { return wholeCheck("BenchPdx"); });
@@ -213,7 +221,9 @@ int main(int argc, char** argv)
         figure("peak memory of the whole check", pdxCheck.peakMb, "MB", atMost(250), pdxCheck.peakMb <= 250);
         figure("time 1,000,000 / 100,000 rows", pdxCheck.seconds / pdxSmall.seconds, "", atMost(12),
             pdxCheck.seconds <= 12 * pdxSmall.seconds);
+        }
 
+        if (wanted("keying")) {
         // Keying alone, names in memory.
         std::vector<std::string> names;
         names.reserve(rows);
@@ -254,6 +264,7 @@ int main(int argc, char** argv)
         figure("list walk", walkSeconds, "s");
         figure("hash table", fewMapSeconds, "s");
         figure("walk / hash table", walkSeconds / fewMapSeconds, "times");
+        }
     } catch (const std::exception& error) {
         std::cerr << "check_bench: " << error.what() << "\n";
         return 1;

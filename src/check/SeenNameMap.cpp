@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -31,26 +32,42 @@ SeenEntry* SeenNameMap::storeEntry(std::string_view name)
     return new (room) SeenEntry{stored, static_cast<std::uint32_t>(name.size()), entries_++};
 }
 
+SeenEntry* SeenNameMap::storeEntryByFolded(std::string_view name, std::string_view folded, std::uint64_t hash)
+{
+    if (name.size() > std::numeric_limits<std::uint32_t>::max())
+        throw engine::Error("A subject name is too long");
+    // The table's record of the folded form first, then the entry and its
+    // name: a lookup that finds the form reads on into the entry.
+    const std::size_t recordSize = (ByteKeyTable::recordSize(folded.size()) + 7) & ~std::size_t{7};
+    char* room = arena_.allocate(recordSize + sizeof(SeenEntry) + name.size());
+    char* stored = room + recordSize + sizeof(SeenEntry);
+    if (!name.empty())
+        std::memcpy(stored, name.data(), name.size());
+    auto* entry = new (room + recordSize) SeenEntry{stored, static_cast<std::uint32_t>(name.size()), entries_++};
+    byFolded_.insertInto(room, folded, hash, entry);
+    return entry;
+}
+
 Sighting SeenNameMap::see(std::string_view name)
 {
-    if (collator_.fold(name, folded_)) {
-        const std::uint64_t hash = ByteKeyTable::hash(folded_);
-        if (const SeenEntry* found = byFolded_.find(folded_, hash))
+    if (folded_.size() < name.size())
+        folded_.resize(std::max(name.size(), 2 * folded_.size()));
+    if (const std::ptrdiff_t size = collator_.fold(name, folded_.data()); size >= 0) {
+        const std::string_view folded(folded_.data(), static_cast<std::size_t>(size));
+        const std::uint64_t hash = ByteKeyTable::hash(folded);
+        if (const SeenEntry* found = byFolded_.find(folded, hash))
             return {found->text(), found->order};
-        if (!sortKeys_) {
-            SeenEntry* entry = storeEntry(name);
-            byFolded_.insert(folded_, hash, entry);
-            return {{}, entry->order};
-        }
+        if (!sortKeys_)
+            return {{}, storeEntryByFolded(name, folded, hash)->order};
         // An entry made by a name that does not fold may have this key.
-        return bySortKey(name, &folded_);
+        return bySortKey(name, &folded);
     }
     if (!sortKeys_)
         startSortKeys();
     return bySortKey(name, nullptr);
 }
 
-Sighting SeenNameMap::bySortKey(std::string_view name, const std::string* folded)
+Sighting SeenNameMap::bySortKey(std::string_view name, const std::string_view* folded)
 {
     const std::string_view key = bytesOf(collator_.sortKey(name));
     const std::uint64_t hash = ByteKeyTable::hash(key);

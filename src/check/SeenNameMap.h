@@ -5,6 +5,7 @@
 #include "check/StringArena.h"
 
 #include <string>
+#include <vector>
 
 namespace kontrola::check {
 
@@ -34,9 +35,11 @@ public:
 
 private:
     SeenEntry* storeEntry(std::string_view name);
+    // A new entry and its folded form in one piece of the arena.
+    SeenEntry* storeEntryByFolded(std::string_view name, std::string_view folded, std::uint64_t hash);
     // Gives every entry made by its folded form its sort key.
     void startSortKeys();
-    Sighting bySortKey(std::string_view name, const std::string* folded);
+    Sighting bySortKey(std::string_view name, const std::string_view* folded);
 
     KeyCollator& collator_;
     StringArena arena_;
@@ -44,7 +47,8 @@ private:
     ByteKeyTable bySortKey_{arena_};
     bool sortKeys_ = false;
     std::uint32_t entries_ = 0;
-    std::string folded_;
+    // Room for the folded form of the longest name so far.
+    std::vector<char> folded_;
 };
 
 } // namespace kontrola::check
