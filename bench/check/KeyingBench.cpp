@@ -19,6 +19,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -41,18 +43,45 @@ struct Rate {
     double cpu = 0;  // per second of this thread's processor time, which a busy machine disturbs less
 };
 
+// Repeats found keying every name, one by one or, where the table can,
+// in batches as the check hands them over when reading ahead.
+template <typename Map>
+std::size_t keyAll(Map& map, const std::vector<std::string>& names, bool batched)
+{
+    std::size_t found = 0;
+    if constexpr (requires(Map& m, std::span<const std::string_view> n, std::span<check::Sighting> s) {
+                      m.seeMany(n, s);
+                  }) {
+        if (batched) {
+            constexpr std::size_t batch = 4096;
+            std::vector<std::string_view> views(batch);
+            std::vector<check::Sighting> sightings(batch);
+            for (std::size_t start = 0; start < names.size(); start += batch) {
+                const std::size_t n = std::min(batch, names.size() - start);
+                for (std::size_t i = 0; i < n; ++i)
+                    views[i] = names[start + i];
+                map.seeMany(std::span(views).first(n), std::span(sightings).first(n));
+                for (std::size_t i = 0; i < n; ++i)
+                    found += !sightings[i].first.empty();
+            }
+            return found;
+        }
+    }
+    for (const auto& name : names)
+        found += !map.firstNameFor(name).empty();
+    return found;
+}
+
 // Median rates over `runs` runs of a fresh table.
 Rate keyedPerSecond(const std::vector<std::string>& names, check::KeyCollator& collator, int runs,
-    std::size_t& repeats)
+    std::size_t& repeats, bool batched = false)
 {
     std::vector<double> wall, cpu;
     for (int run = 0; run < runs; ++run) {
         check::SeenNameMap map(collator);
-        std::size_t found = 0;
         const double cpuStart = threadSeconds();
         Stopwatch watch;
-        for (const auto& name : names)
-            found += !map.firstNameFor(name).empty();
+        const std::size_t found = keyAll(map, names, batched);
         wall.push_back(static_cast<double>(names.size()) / watch.seconds() / 1e6);
         cpu.push_back(static_cast<double>(names.size()) / (threadSeconds() - cpuStart) / 1e6);
         repeats = found;
@@ -119,7 +148,9 @@ int main(int argc, char** argv)
     }
     std::size_t repeats = 0;
     Rate rate = keyedPerSecond(latin, collator, runs, repeats);
-    print("Latin names, mostly ASCII", rate, latin, repeats);
+    print("Latin names, mostly ASCII, one by one", rate, latin, repeats);
+    rate = keyedPerSecond(latin, collator, runs, repeats, true);
+    print("Latin names, in batches (looking ahead)", rate, latin, repeats);
     rate = keyedPerSecond(mixed, collator, runs, repeats);
     print("a Cyrillic word + Latin name (sort keys)", rate, mixed, repeats);
     rate = keyedPerSecond(cyrillic, collator, runs, repeats);

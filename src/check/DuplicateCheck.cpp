@@ -26,7 +26,17 @@ void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report, 
     }
     if (!tbSubj.eof())
         readAhead(tbSubj, identity, record.position,
-            [&](std::string_view name, const RecordIdentity& read) { finder.add(name, read, report); });
+            [&](std::span<const std::string_view> names, std::uint64_t first, std::span<std::vector<KeyValue>> keys) {
+                if (!identity) {
+                    finder.addMany(names, first, report);
+                    return;
+                }
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    record.position = first + i;
+                    record.key.swap(keys[i]);
+                    finder.add(names[i], record, report);
+                }
+            });
     finder.finish(report);
     tbSubj.close();
 }

@@ -167,24 +167,21 @@ private:
 
 } // namespace
 
-void readAhead(engine::Table& table, bool identity, std::uint64_t position,
-    const std::function<void(std::string_view name, const RecordIdentity& record)>& each)
+void readAhead(engine::Table& table, bool identity, std::uint64_t position, const ReadBatch& each)
 {
     Handover handover;
     Worker worker(table, identity, handover);
-    RecordIdentity record;
-    record.position = position;
+    std::vector<std::string_view> names;
     for (;;) {
         Batch* batch = handover.takeFull();
+        names.clear();
         std::uint32_t start = 0;
-        for (std::size_t i = 0; i < batch->ends.size(); ++i) {
-            ++record.position;
-            if (identity)
-                record.key.swap(batch->keys[i]);
-            const std::uint32_t end = batch->ends[i];
-            each(std::string_view(batch->text).substr(start, end - start), record);
+        for (const std::uint32_t end : batch->ends) {
+            names.push_back(std::string_view(batch->text).substr(start, end - start));
             start = end;
         }
+        each(names, position + 1, std::span(batch->keys).first(identity ? names.size() : 0));
+        position += names.size();
         if (batch->failure)
             std::rethrow_exception(batch->failure);
         if (batch->last)
