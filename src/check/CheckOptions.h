@@ -19,7 +19,11 @@ struct CheckOptions {
     // Records read and keyed in the caller's thread before the rest of a
     // table is read by a worker while this thread keys (see readAhead):
     // a thread pays off only on tables that go on past this. 0 reads ahead
-    // from the start; UINT64_MAX never.
+    // from the start; UINT64_MAX never. The default is where reading ahead
+    // from the first record stopped being slower than one thread in
+    // check_bench --part threshold (Paradox, 2 cores): some 20,000 records,
+    // a few tens of milliseconds of work, against well under a millisecond
+    // to start the worker.
     std::uint64_t readAheadAfter = defaultReadAheadAfter;
 
     // The collation locale (a POSIX locale name); empty: the user's, as the

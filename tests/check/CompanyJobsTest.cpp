@@ -50,7 +50,9 @@ protected:
     }
 
     // Companies F1..Fn, each with its own repeats; `broken` ones fail as given.
-    void writeCompanies(int count, const std::map<int, std::string>& broken)
+    // With `registerCut`, the register file ends inside its block of that
+    // number (two companies a block).
+    void writeCompanies(int count, const std::map<int, std::string>& broken, int registerCut = 0)
     {
         std::vector<RegisterRow> rows;
         for (int i = 1; i <= count; ++i) {
@@ -72,7 +74,19 @@ protected:
             std::filesystem::create_directories(file.parent_path());
             writer.write(file);
         }
-        writeRegister(registerFile(), rows);
+        if (registerCut == 0) {
+            writeRegister(registerFile(), rows);
+        } else {
+            paradoxwriter::ParadoxWriter writer({.version = 12, .codePage = 1250, .maxRecordsPerBlock = 2,
+                .tableName = "Podjetje.DB"});
+            writer.addField("Podjetje", 'A', 30);
+            writer.addField("DataBase", 'A', 255);
+            for (const auto& row : rows)
+                writer.addRecord({row.podjetje, row.database});
+            writer.faults().truncateTo = writer.blockOffset(registerCut) + 10;
+            writer.write(registerFile());
+        }
+        tbPodjetje.close();
         RecordingWindow discovery;
         check::discoverCompanyRegister(components(), discovery);
         ASSERT_TRUE(discovery.allCompanies());
@@ -164,6 +178,20 @@ TEST_F(CompanyJobsTest, AFailingCompanyStopsWhereTheOneByOneRunStops)
                 EXPECT_EQ(withJobs(jobs, keepGoing), expected)
                     << jobs << " jobs, first broken " << broken.begin()->first << ", keep going " << keepGoing;
         }
+    }
+}
+
+// The register itself cannot be read past its third block: the companies
+// before the cut are checked and reported, then the register's failure.
+TEST_F(CompanyJobsTest, ARegisterThatFailsMidWayFailsWhereTheOneByOneRunFails)
+{
+    writeCompanies(9, {}, 3);
+    for (const bool keepGoing : {false, true}) {
+        const RunOutcome expected = oneByOne(keepGoing);
+        ASSERT_FALSE(expected.failure.empty());
+        ASSERT_EQ(std::count(expected.events.begin(), expected.events.end(), "repaint"), 4);
+        for (const int jobs : {2, 4, 8})
+            EXPECT_EQ(withJobs(jobs, keepGoing), expected) << jobs << " jobs, keep going " << keepGoing;
     }
 }
 
