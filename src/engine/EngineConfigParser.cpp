@@ -66,11 +66,16 @@ EngineConfig EngineConfigParser::parse()
 
     readSectionOrder();
     // Values are kept as written (a ";" may be part of a path) and long lines
-    // (a 255-character path) are read whole.
-    ini_allow_inline_comments = false;
-    ini_use_stack = false;
-    ini_allow_realloc = true;
-    ini_max_line = 8192;
+    // (a 255-character path) are read whole. The library's settings are the
+    // process's, set once: connections may be made from several threads.
+    static const bool configured = [] {
+        ini_allow_inline_comments = false;
+        ini_use_stack = false;
+        ini_allow_realloc = true;
+        ini_max_line = 8192;
+        return true;
+    }();
+    (void)configured;
     const int result = ini_parse_file(f, handler, this);
     std::fclose(f);
     if (result < 0)
