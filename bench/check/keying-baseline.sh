@@ -9,8 +9,9 @@ build=$(realpath "$1")
 commit=$2
 rounds=${3:-2}
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
-base=$(mktemp -d /tmp/kontrola-keying-base.XXXXXX)
-trap 'rm -rf "$base"' EXIT
+# Kept between runs (named for the commit), so a second run builds nothing.
+base=/tmp/kontrola-keying-base-$commit
+mkdir -p "$base"
 git -C "$root" archive "$commit" | tar -x -C "$base"
 cp "$root"/bench/check/KeyingBench.cpp "$root"/bench/check/CMakeLists.txt "$base"/bench/check/
 cmake -S "$base" -B "$base/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTROLA_BUILD_APP=OFF \

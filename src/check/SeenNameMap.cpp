@@ -62,7 +62,7 @@ namespace {
 
 // How many names ahead seeMany folds and fetches: enough to cover a miss to
 // memory, few enough that the folded forms stay in the first-level cache.
-constexpr std::size_t lookahead = 8;
+constexpr std::size_t lookahead = 16;
 // Names longer than this are seen without looking ahead.
 constexpr std::size_t aheadRoom = 128;
 
