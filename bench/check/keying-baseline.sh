@@ -13,7 +13,7 @@ root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 base=/tmp/kontrola-keying-base-$commit
 mkdir -p "$base"
 git -C "$root" archive "$commit" | tar -x -C "$base"
-cp "$root"/bench/check/KeyingBench.cpp "$root"/bench/check/CMakeLists.txt "$base"/bench/check/
+cp "$root"/bench/check/*.cpp "$root"/bench/check/*.h "$root"/bench/check/CMakeLists.txt "$base"/bench/check/
 cmake -S "$base" -B "$base/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKONTROLA_BUILD_APP=OFF \
     -DKONTROLA_BUILD_TESTS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache > /dev/null
 cmake --build "$base/build" --target keying_bench > /dev/null

@@ -21,9 +21,9 @@ struct CheckOptions {
     // a thread pays off only on tables that go on past this. 0 reads ahead
     // from the start; UINT64_MAX never. The default is where reading ahead
     // from the first record stopped being slower than one thread in
-    // check_bench --part threshold (Paradox, 2 cores): some 20,000 records,
-    // a few tens of milliseconds of work, against well under a millisecond
-    // to start the worker.
+    // check_bench --part threshold (Paradox, 2 cores, load average 3):
+    // between 20,000 and 50,000 records, some 30 ms of work. Firebird, whose
+    // reading costs more, gains sooner.
     std::uint64_t readAheadAfter = defaultReadAheadAfter;
 
     // The collation locale (a POSIX locale name); empty: the user's, as the
@@ -31,7 +31,7 @@ struct CheckOptions {
     // since asking the C library for it is no thread's business.
     std::string collationLocale;
 
-    static constexpr std::uint64_t defaultReadAheadAfter = 20000;
+    static constexpr std::uint64_t defaultReadAheadAfter = 50000;
 };
 
 } // namespace kontrola::check
