@@ -18,7 +18,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Stops the server (as a crash or a shutdown would) at its n-th line.
+// Stops the server at its n-th line.
 class StoppingReport : public check::Report {
 public:
     StoppingReport(std::size_t stopAt, std::string stopCommand) : stopAt_(stopAt), stopCommand_(std::move(stopCommand)) {}
@@ -50,6 +50,13 @@ protected:
     }
     void startServer() { ASSERT_EQ(std::system(script("start '" + serverDir().string() + "' " + std::to_string(port) + " " + password).c_str()), 0); }
     std::string stopCommand() const { return script("stop '" + serverDir().string() + "'"); }
+    // As a crash would: SIGKILL, so the connection breaks the same way every
+    // time (a shutdown tells the client "connection shutdown" or not,
+    // depending on when it asks).
+    std::string killCommand() const
+    {
+        return "kill -KILL \"$(cat '" + (serverDir() / "server.pid").string() + "')\"";
+    }
     std::filesystem::path serverDir() const { return temp / "server"; }
 
     ~StoppedServerTest() override
@@ -83,7 +90,7 @@ TEST_F(StoppedServerTest, LinesBeforeTheFailureAreKeptWithTheSameError)
              check::CheckOptions::defaultReadAheadAfter}) {
         database.setConnected(false);
         startServer();
-        StoppingReport report(3000, stopCommand());
+        StoppingReport report(3000, killCommand());
         std::string error;
         try {
             check::runCheck(components(), window, report, password, {.readAheadAfter = readAheadAfter});
