@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/ParamLine.h"
 #include "engine/PathResolver.h"
+#include "engine/paradox/ParadoxKeyFields.h"
 
 namespace kontrola::engine {
 
@@ -21,7 +22,8 @@ std::unique_ptr<Cursor> ParadoxConnection::openTable(const TableRequest& request
     if (!file)
         throw Error("Table " + request.tableName + " does not exist in directory " + directory_.string()
                     + " (no file " + fileName + ")");
-    return openParadoxTable(*file, options_);
+    auto cursor = openParadoxTable(*file, options_);
+    return request.primaryKey ? withParadoxKey(std::move(cursor), *file) : std::move(cursor);
 }
 
 } // namespace kontrola::engine
