@@ -1,0 +1,167 @@
+#include "check/match/Fingerprint.h"
+
+#include "check/match/LegalForms.h"
+#include "engine/Error.h"
+
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace kontrola::check::match {
+
+namespace {
+
+// Diacritics off (a letter and its marks apart, the marks dropped), then the
+// Latin letters that carry their mark inside (đ, ł, ø, ß, æ) to their plain
+// spelling, all from ICU's own transform data.
+constexpr const char* foldTransform = "NFD; [:Nonspacing Mark:] Remove; NFC; Latin-ASCII";
+
+// A run of tokens that spells a legal form: how many tokens it takes.
+std::size_t legalFormAt(const std::vector<std::string_view>& tokens, std::size_t at, const LegalForm& form)
+{
+    if (tokens[at] == form.letters)
+        return form.plainWord ? 1 : 0;
+    // Spelt in pieces ("d. o. o.", "G.m.b.H."): every piece a letter or two.
+    std::size_t spelt = 0;
+    std::size_t next = at;
+    while (next < tokens.size() && tokens[next].size() <= 2 && spelt < form.letters.size()
+        && form.letters.substr(spelt, tokens[next].size()) == tokens[next]) {
+        spelt += tokens[next].size();
+        ++next;
+    }
+    return spelt == form.letters.size() && next - at >= 2 ? next - at : 0;
+}
+
+void sortUnique(std::vector<std::string_view>& items)
+{
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+// Building the transform from its rules takes a tenth of a second, so it is
+// built once per process and each fingerprinter gets a copy.
+const icu::Transliterator& sharedTransform()
+{
+    static const std::unique_ptr<icu::Transliterator> transform = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance(foldTransform, UTRANS_FORWARD, status));
+        if (U_FAILURE(status) || !made)
+            made.reset();
+        return made;
+    }();
+    if (!transform)
+        throw engine::Error("The ICU transform for fingerprints (" + std::string(foldTransform) + ") is not available");
+    return *transform;
+}
+
+} // namespace
+
+Fingerprinter::Fingerprinter() : transform_(sharedTransform().clone()), bmp_(0x10000), known_(0x10000, false)
+{
+}
+
+Fingerprinter::~Fingerprinter() = default;
+
+Fingerprinter::Folded Fingerprinter::computeFold(char32_t c)
+{
+    icu::UnicodeString text(static_cast<UChar32>(c));
+    transform_->transliterate(text);
+    text.foldCase();
+    Folded folded{static_cast<std::uint32_t>(pool_.size()), 0};
+    std::string out;
+    for (std::int32_t i = 0; i < text.length();) {
+        const UChar32 cp = text.char32At(i);
+        i += U16_LENGTH(cp);
+        if (u_isalnum(cp)) {
+            char bytes[4];
+            std::int32_t n = 0;
+            U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(bytes), n, cp);
+            out.append(bytes, static_cast<std::size_t>(n));
+        } else if (out.empty() || out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    pool_ += out;
+    folded.size = static_cast<std::uint32_t>(out.size());
+    return folded;
+}
+
+const Fingerprinter::Folded& Fingerprinter::fold(char32_t c)
+{
+    if (c < 0x10000) {
+        if (!known_[c]) {
+            bmp_[c] = computeFold(c);
+            known_[c] = true;
+        }
+        return bmp_[c];
+    }
+    const auto found = astral_.find(c);
+    if (found != astral_.end())
+        return found->second;
+    return astral_.emplace(c, computeFold(c)).first->second;
+}
+
+bool Fingerprinter::make(std::string_view name, FingerprintKey& key)
+{
+    folded_.clear();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    const auto length = static_cast<std::int32_t>(name.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) {
+            folded_ += ' '; // a byte that is no UTF-8 separates, as punctuation does
+            continue;
+        }
+        const Folded& f = fold(static_cast<char32_t>(c));
+        folded_.append(pool_, f.offset, f.size);
+    }
+
+    tokens_.clear();
+    for (std::size_t at = 0; at < folded_.size();) {
+        const std::size_t end = std::min(folded_.find(' ', at), folded_.size());
+        if (end > at)
+            tokens_.emplace_back(folded_.data() + at, end - at);
+        at = end + 1;
+    }
+    if (tokens_.empty())
+        return false;
+
+    words_.clear();
+    forms_.clear();
+    for (std::size_t at = 0; at < tokens_.size();) {
+        std::size_t taken = 0;
+        for (const LegalForm& form : legalForms())
+            if ((taken = legalFormAt(tokens_, at, form)) > 0) {
+                forms_.push_back(form.key);
+                break;
+            }
+        if (taken == 0) {
+            words_.push_back(tokens_[at]);
+            taken = 1;
+        }
+        at += taken;
+    }
+    sortUnique(words_);
+    sortUnique(forms_);
+
+    key.text.clear();
+    for (const auto word : words_) {
+        if (!key.text.empty())
+            key.text += ' ';
+        key.text += word;
+    }
+    key.wordsSize = key.text.size();
+    for (const auto form : forms_) {
+        if (!key.text.empty())
+            key.text += ' ';
+        key.text += form;
+    }
+    return true;
+}
+
+} // namespace kontrola::check::match
