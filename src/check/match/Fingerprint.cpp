@@ -62,6 +62,12 @@ const icu::Transliterator& sharedTransform()
 
 Fingerprinter::Fingerprinter() : transform_(sharedTransform().clone()), bmp_(0x10000), known_(0x10000, false)
 {
+    for (char32_t c = 0; c < 128; ++c) {
+        const Folded& folded = fold(c);
+        if (folded.size > 1)
+            throw engine::Error("The ICU transform for fingerprints folds an ASCII character to more than one");
+        ascii_[c] = folded.size ? pool_[folded.offset] : '\0';
+    }
 }
 
 Fingerprinter::~Fingerprinter() = default;
@@ -111,6 +117,12 @@ bool Fingerprinter::make(std::string_view name, FingerprintKey& key)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto length = static_cast<std::int32_t>(name.size());
     for (std::int32_t i = 0; i < length;) {
+        if (bytes[i] < 0x80) {
+            if (const char folded = ascii_[bytes[i]])
+                folded_ += folded;
+            ++i;
+            continue;
+        }
         UChar32 c = 0;
         U8_NEXT(bytes, i, length, c);
         if (c < 0) {
@@ -135,11 +147,13 @@ bool Fingerprinter::make(std::string_view name, FingerprintKey& key)
     forms_.clear();
     for (std::size_t at = 0; at < tokens_.size();) {
         std::size_t taken = 0;
-        for (const LegalForm& form : legalForms())
-            if ((taken = legalFormAt(tokens_, at, form)) > 0) {
-                forms_.push_back(form.key);
-                break;
-            }
+        if (tokens_[at].size() <= legalFormMostLetters) {
+            for (const LegalForm& form : legalForms())
+                if ((taken = legalFormAt(tokens_, at, form)) > 0) {
+                    forms_.push_back(form.key);
+                    break;
+                }
+        }
         if (taken == 0) {
             words_.push_back(tokens_[at]);
             taken = 1;

@@ -58,6 +58,9 @@ private:
     Folded computeFold(char32_t c);
 
     std::unique_ptr<icu::Transliterator> transform_;
+    // ASCII characters fold to one byte: the letter or digit, a blank for a
+    // separator, 0 for nothing. Filled from the transform at construction.
+    char ascii_[128] = {};
     std::string pool_;
     // Characters of the Basic Multilingual Plane by code point; known_ says
     // which are filled in.

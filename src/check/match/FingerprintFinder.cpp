@@ -11,22 +11,20 @@ void FingerprintFinder::add(std::string_view name, const RecordIdentity& record,
 {
     if (!fingerprinter_.make(name, key_))
         return;
-    const auto found = groups_.find(key_.text);
-    if (found != groups_.end()) {
-        Repeat repeat{company_, found->second.first, name};
-        if (identity_) {
-            repeat.firstRecord = &firstRecords_[found->second.record];
-            repeat.record = &record;
-        }
-        repeat.match = "fingerprint";
-        repeat.group = found->first;
-        report.add(repeat);
+    const KeyGroups::Group group = groups_.see(key_.text, name);
+    if (group.added) {
+        if (identity_)
+            firstRecords_.push_back(record);
         return;
     }
-    Group group{arena_.store(name), firstRecords_.size()};
-    if (identity_)
-        firstRecords_.push_back(record);
-    groups_.emplace(arena_.store(key_.text), group);
+    Repeat repeat{company_, group.text, name};
+    if (identity_) {
+        repeat.firstRecord = &firstRecords_[group.number];
+        repeat.record = &record;
+    }
+    repeat.match = "fingerprint";
+    repeat.group = key_.text;
+    report.add(repeat);
 }
 
 } // namespace kontrola::check::match

@@ -1,12 +1,11 @@
 #pragma once
 #include "check/RepeatFinder.h"
-#include "check/StringArena.h"
 #include "check/match/Fingerprint.h"
+#include "check/match/KeyGroups.h"
 
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace kontrola::check::match {
 
@@ -21,18 +20,13 @@ public:
     void finish(Report&) override {}
 
 private:
-    struct Group {
-        std::string_view first;
-        std::size_t record = 0; // in firstRecords_
-    };
-
     Fingerprinter fingerprinter_;
     FingerprintKey key_;
     std::string company_;
     bool identity_;
-    StringArena arena_;
-    // Keys and first names live in the arena.
-    std::unordered_map<std::string_view, Group> groups_;
+    // Each key with its first name.
+    KeyGroups groups_;
+    // The first record of each group, by group number.
     std::deque<RecordIdentity> firstRecords_;
 };
 

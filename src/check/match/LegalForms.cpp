@@ -25,6 +25,15 @@ constexpr std::array<LegalForm, 14> forms = {{
     {"s.a.", "sa", true},
 }};
 
+constexpr bool fitsMostLetters()
+{
+    for (const auto& form : forms)
+        if (form.letters.size() > legalFormMostLetters)
+            return false;
+    return true;
+}
+static_assert(fitsMostLetters(), "legalFormMostLetters is the longest form's letters");
+
 } // namespace
 
 std::span<const LegalForm> legalForms()

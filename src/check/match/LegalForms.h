@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -14,6 +15,9 @@ struct LegalForm {
     // where that word is a common word of its own ("zoo").
     bool plainWord;
 };
+
+// The most letters a legal form has: a longer word is never one, nor starts one.
+inline constexpr std::size_t legalFormMostLetters = 4;
 
 // Every legal form the fingerprint knows: the Slovene and neighbouring
 // registers' forms and the common foreign ones, longest letters first so

@@ -14,34 +14,43 @@ namespace kontrola::check::match {
 // are measured. Keys are compared only with keys of the same legal forms.
 //
 // A filing is 8 bytes: a 32-bit hash of the deleted text and the key's
-// number. Equal hashes of texts that differ only cost a measurement.
+// number (equal hashes of texts that differ only cost a measurement). The
+// filings are made at the end, a slice of the hash range at a time, so no
+// more than a few million are held at once however large the table.
 class NearKeys {
 public:
     explicit NearKeys(int distance);
 
-    // Files key `node` (its words as characters, its legal forms as text).
-    void add(std::uint32_t node, std::u32string_view words, std::string_view forms);
+    // Key `node`: its words and legal forms as UTF-8, which must stay valid
+    // until forEachNearPair has run.
+    void add(std::uint32_t node, std::string_view words, std::string_view forms);
 
-    // Calls `near` for each pair of filed keys within the distance, unless
+    // Calls `near` for each pair of keys within the distance, unless
     // `joined` says the two are already in one group. Run once, at the end.
     void forEachNearPair(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
         const std::function<void(std::uint32_t, std::uint32_t)>& near);
 
-    std::size_t memoryUsed() const;
-
 private:
-    void fileDeletions(std::uint32_t node, std::u32string_view words, std::uint64_t formsHash);
+    struct Key {
+        std::uint32_t node;
+        std::uint32_t wordsSize;
+        const char* words;
+        std::string_view forms;
+    };
+
+    // Files `key` under its deleted texts whose hash falls in `slice`.
+    void file(const Key& key, std::uint32_t slice);
     void fileDeletionsSlowly(std::uint32_t node, std::u32string& text, std::size_t from, int left,
         std::uint64_t formsHash);
-    void file(std::uint32_t node, std::uint64_t hash);
-    std::u32string_view wordsOf(std::uint32_t node) const;
+    void keep(std::uint32_t node, std::uint64_t hash);
 
     int distance_;
+    std::vector<Key> keys_;
+    std::size_t filingsTotal_ = 0;
+    std::uint32_t slices_ = 1;
+    std::uint32_t slice_ = 0;
     std::vector<std::uint64_t> filings_; // hash << 32 | node
-    std::size_t nodeFilingsStart_ = 0;
-    // Each filed key's characters, back to back, and where each starts.
-    std::u32string characters_;
-    std::vector<std::uint64_t> starts_; // start << 32 | length, by node
+    std::u32string text_, other_;
 };
 
 } // namespace kontrola::check::match

@@ -1,21 +1,15 @@
 #include "check/match/SimilarFinder.h"
 
-#include <unicode/utf8.h>
-
 namespace kontrola::check::match {
 
 namespace {
 
-void decode(std::string_view text, std::u32string& out)
+std::size_t characterCount(std::string_view utf8)
 {
-    out.clear();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        out += static_cast<char32_t>(c < 0 ? 0xFFFD : c);
-    }
+    std::size_t count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
 }
 
 } // namespace
@@ -52,20 +46,17 @@ void SimilarFinder::add(std::string_view name, const RecordIdentity& record, Rep
 {
     if (!fingerprinter_.make(name, key_))
         return;
-    std::uint32_t node = 0;
-    if (const auto found = nodes_.find(key_.text); found != nodes_.end()) {
-        node = found->second;
-    } else {
-        node = static_cast<std::uint32_t>(nodeKeys_.size());
-        const std::string_view stored = arena_.store(key_.text);
-        nodes_.emplace(stored, node);
+    const KeyGroups::Group group = nodes_.see(key_.text, key_.text);
+    const std::uint32_t node = group.number;
+    if (group.added) {
+        const std::string_view stored = group.text;
         nodeKeys_.push_back(stored);
         parent_.push_back(node);
-        decode(key_.words(), characters_);
-        if (characters_.size() >= minimumKeyLength_)
-            nearKeys_.add(node, characters_, key_.forms());
+        const std::string_view words = stored.substr(0, key_.wordsSize);
+        if (characterCount(words) >= minimumKeyLength_)
+            nearKeys_.add(node, words, stored.substr(key_.text.size() - key_.forms().size()));
     }
-    const std::string_view stored = arena_.store(name);
+    const std::string_view stored = names_.store(name);
     records_.push_back(Record{stored.data(), static_cast<std::uint32_t>(stored.size()), node});
     if (identity_)
         identities_.push_back(record);
@@ -100,8 +91,8 @@ void SimilarFinder::finish(Report& report)
 
 std::size_t SimilarFinder::memoryUsed() const
 {
-    return arena_.reserved() + nodes_.size() * 40 + nodes_.bucket_count() * 8 + nodeKeys_.capacity() * 16
-        + parent_.capacity() * 4 + records_.capacity() * sizeof(Record) + nearKeys_.memoryUsed();
+    return nodes_.memoryUsed() + names_.reserved() + nodeKeys_.capacity() * 16
+        + parent_.capacity() * 4 + records_.capacity() * sizeof(Record);
 }
 
 } // namespace kontrola::check::match

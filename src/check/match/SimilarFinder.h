@@ -2,24 +2,26 @@
 #include "check/RepeatFinder.h"
 #include "check/StringArena.h"
 #include "check/match/Fingerprint.h"
+#include "check/match/KeyGroups.h"
 #include "check/match/NearKeys.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kontrola::check::match {
 
 // The shortest fingerprint, in characters outside its legal forms, that
 // similar mode matches within the distance; shorter keys match only
-// exactly. Measured on the demo data: two different short names of a
-// register ("Agro Kos", "Agro Kis") lie one letter apart far more often
-// than a typo is made in them, and from 8 characters on the planted pairs
-// that must stay apart no longer meet (see the check bench).
-inline constexpr std::size_t similarMinimumKeyLength = 8;
+// exactly. Measured with the check bench on 100,000 demo records, where
+// short names of distinct subjects lie one letter apart ("Agro Elko" /
+// "Agra Elko", "Bor d.o.o." / "Bar d.o.o.") as they do in real registers:
+// with 8 a tenth of those pairs were joined (precision 0.97), with 9 three
+// in a hundred, from 10 on none, while recall stayed at 0.99 (typos in
+// names that short are rare beside the pairs they would join).
+inline constexpr std::size_t similarMinimumKeyLength = 10;
 
 // Similar mode: fingerprint groups, joined where two keys lie within the
 // edit distance of each other outside their legal forms (which must be
@@ -51,15 +53,15 @@ private:
     std::string company_;
     bool identity_;
     std::size_t minimumKeyLength_;
-    StringArena arena_;
-    // Each distinct key is a node; its text lives in the arena.
-    std::unordered_map<std::string_view, std::uint32_t> nodes_;
+    // Each distinct key is a node, numbered as it came.
+    KeyGroups nodes_;
     std::vector<std::string_view> nodeKeys_;
+    // The records' names.
+    StringArena names_;
     std::vector<std::uint32_t> parent_;
     NearKeys nearKeys_;
     std::vector<Record> records_;
     std::deque<RecordIdentity> identities_;
-    std::u32string characters_;
 };
 
 } // namespace kontrola::check::match
