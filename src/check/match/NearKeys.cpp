@@ -11,9 +11,6 @@ namespace kontrola::check::match {
 namespace {
 
 constexpr std::uint64_t base = 0x100000001B3ull;
-// Filings held at once: 32 MB.
-constexpr std::size_t filingsPerSlice = 4u << 20;
-
 std::uint64_t finalMix(std::uint64_t h)
 {
     h ^= h >> 33;
@@ -57,7 +54,10 @@ std::size_t deletedTexts(std::size_t length, int deletions)
 
 } // namespace
 
-NearKeys::NearKeys(int distance) : distance_(distance) {}
+NearKeys::NearKeys(int distance, std::size_t filingsPerSlice)
+    : distance_(distance), filingsPerSlice_(std::max<std::size_t>(1, filingsPerSlice))
+{
+}
 
 void NearKeys::add(std::uint32_t node, std::string_view words, std::string_view forms)
 {
@@ -133,7 +133,7 @@ void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint
         return boundedEditDistance(text_, other_, distance_) <= distance_;
     };
 
-    slices_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice - 1) / filingsPerSlice));
+    slices_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
     for (std::uint32_t slice = 0; slice < slices_; ++slice) {
         filings_.clear();
         for (const Key& key : keys_)

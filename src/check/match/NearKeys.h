@@ -19,7 +19,8 @@ namespace kontrola::check::match {
 // more than a few million are held at once however large the table.
 class NearKeys {
 public:
-    explicit NearKeys(int distance);
+    // `filingsPerSlice`: filings held at once (32 MB by default).
+    explicit NearKeys(int distance, std::size_t filingsPerSlice = 4u << 20);
 
     // Key `node`: its words and legal forms as UTF-8, which must stay valid
     // until forEachNearPair has run.
@@ -45,6 +46,7 @@ private:
     void keep(std::uint32_t node, std::uint64_t hash);
 
     int distance_;
+    std::size_t filingsPerSlice_;
     std::vector<Key> keys_;
     std::size_t filingsTotal_ = 0;
     std::uint32_t slices_ = 1;
