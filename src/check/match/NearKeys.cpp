@@ -52,6 +52,25 @@ std::size_t deletedTexts(std::size_t length, int deletions)
     return total;
 }
 
+// Sorts filings by their hash (the upper half), keeping the order of equal
+// hashes: four passes of a byte each, through `spare` of the same size.
+void sortByHash(std::vector<std::uint64_t>& filings, std::vector<std::uint64_t>& spare)
+{
+    spare.resize(filings.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t counts[257] = {};
+        for (const std::uint64_t f : filings)
+            ++counts[((f >> shift) & 0xFF) + 1];
+        if (counts[((filings.empty() ? 0 : filings[0] >> shift) & 0xFF) + 1] == filings.size())
+            continue; // every filing has this byte alike
+        for (int b = 0; b < 256; ++b)
+            counts[b + 1] += counts[b];
+        for (const std::uint64_t f : filings)
+            spare[counts[(f >> shift) & 0xFF]++] = f;
+        filings.swap(spare);
+    }
+}
+
 } // namespace
 
 NearKeys::NearKeys(int distance, std::size_t filingsPerSlice)
@@ -134,12 +153,15 @@ void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint
     };
 
     slices_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
+    filings_.reserve(std::min(filingsTotal_, filingsTotal_ / slices_ + filingsTotal_ / slices_ / 16 + 1024));
+    std::vector<std::uint64_t> spare;
     for (std::uint32_t slice = 0; slice < slices_; ++slice) {
         filings_.clear();
         for (const Key& key : keys_)
             file(key, slice);
-        // A key filed twice under one text ("aab" without either a) counts once.
-        std::sort(filings_.begin(), filings_.end());
+        sortByHash(filings_, spare);
+        // A key filed twice under one text ("aab" without either a) counts
+        // once: its filings came one after the other and stayed so.
         filings_.erase(std::unique(filings_.begin(), filings_.end()), filings_.end());
         // Keys filed under one text differ from it by a few deletions each,
         // so a run is short (bounded by the alphabet and the key length, not
