@@ -3,21 +3,23 @@
 #include "check/match/LegalForms.h"
 #include "engine/Error.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace kontrola::check::match {
 
 namespace {
 
-// Diacritics off (a letter and its marks apart, the marks dropped), then the
-// Latin letters that carry their mark inside (đ, ł, ø, ß, æ) to their plain
-// spelling, all from ICU's own transform data.
-constexpr const char* foldTransform = "NFD; [:Nonspacing Mark:] Remove; NFC; Latin-ASCII";
+// The Latin letters that carry their mark inside (đ, ł, ø, ß, æ) to their
+// plain spelling: ICU's own transform, for what canonical decomposition
+// leaves.
+constexpr const char* latinTransform = "Latin-ASCII";
 
 // A run of tokens that spells a legal form: how many tokens it takes.
 std::size_t legalFormAt(const std::vector<std::string_view>& tokens, std::size_t at, const LegalForm& form)
@@ -41,26 +43,51 @@ void sortUnique(std::vector<std::string_view>& items)
     items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
-// Building the transform from its rules takes a tenth of a second, so it is
-// built once per process and each fingerprinter gets a copy.
-const icu::Transliterator& sharedTransform()
+// Building a transform takes a tenth of a second (ICU sets up its
+// registry), so it is built once per process, and only when a name needs
+// it; each fingerprinter gets a copy, made under a lock since checks of
+// several companies may start at once.
+std::unique_ptr<icu::Transliterator> copyOfLatinTransform()
 {
     static const std::unique_ptr<icu::Transliterator> transform = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Transliterator> made(
-            icu::Transliterator::createInstance(foldTransform, UTRANS_FORWARD, status));
+            icu::Transliterator::createInstance(latinTransform, UTRANS_FORWARD, status));
         if (U_FAILURE(status) || !made)
             made.reset();
         return made;
     }();
     if (!transform)
-        throw engine::Error("The ICU transform for fingerprints (" + std::string(foldTransform) + ") is not available");
-    return *transform;
+        throw engine::Error("The ICU transform for fingerprints (" + std::string(latinTransform) + ") is not available");
+    static std::mutex copying;
+    const std::lock_guard<std::mutex> lock(copying);
+    return std::unique_ptr<icu::Transliterator>(transform->clone());
+}
+
+const icu::Normalizer2& normalizer(bool decompose)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = decompose ? icu::Normalizer2::getNFDInstance(status)
+                                          : icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !n)
+        throw engine::Error(std::string("The ICU normalization data is not available: ") + u_errorName(status));
+    return *n;
+}
+
+bool holdsNonAsciiLetter(const icu::UnicodeString& text)
+{
+    for (std::int32_t i = 0; i < text.length();) {
+        const UChar32 cp = text.char32At(i);
+        i += U16_LENGTH(cp);
+        if (cp >= 0x80 && u_isalnum(cp))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
-Fingerprinter::Fingerprinter() : transform_(sharedTransform().clone()), bmp_(0x10000), known_(0x10000, false)
+Fingerprinter::Fingerprinter() : bmp_(0x10000), known_(0x10000, false)
 {
     for (char32_t c = 0; c < 128; ++c) {
         const Folded& folded = fold(c);
@@ -74,8 +101,25 @@ Fingerprinter::~Fingerprinter() = default;
 
 Fingerprinter::Folded Fingerprinter::computeFold(char32_t c)
 {
-    icu::UnicodeString text(static_cast<UChar32>(c));
-    transform_->transliterate(text);
+    // Diacritics off: the character and its marks apart, the nonspacing
+    // marks dropped, the rest put together again.
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString apart = normalizer(true).normalize(icu::UnicodeString(static_cast<UChar32>(c)), status);
+    icu::UnicodeString kept;
+    for (std::int32_t i = 0; i < apart.length();) {
+        const UChar32 cp = apart.char32At(i);
+        i += U16_LENGTH(cp);
+        if (u_charType(cp) != U_NON_SPACING_MARK)
+            kept.append(cp);
+    }
+    icu::UnicodeString text = normalizer(false).normalize(kept, status);
+    if (U_FAILURE(status))
+        throw engine::Error(std::string("ICU could not normalize a character: ") + u_errorName(status));
+    if (holdsNonAsciiLetter(text)) {
+        if (!transform_)
+            transform_ = copyOfLatinTransform();
+        transform_->transliterate(text);
+    }
     text.foldCase();
     Folded folded{static_cast<std::uint32_t>(pool_.size()), 0};
     std::string out;

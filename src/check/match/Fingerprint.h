@@ -32,10 +32,11 @@ struct FingerprintKey {
     }
 };
 
-// Makes fingerprints. Folding comes from ICU's transforms (diacritics off,
-// Latin letters to their plain forms) and Unicode case folding, applied to
-// each character once and then remembered, so a name costs a table look-up
-// per character. Not shared between threads.
+// Makes fingerprints. Folding comes from ICU's data: canonical decomposition
+// with the nonspacing marks dropped (diacritics off), the Latin-ASCII
+// transform for letters that keep a mark inside (đ, ł, ø, ß), and Unicode
+// case folding; each character is folded once and then remembered, so a
+// name costs a table look-up per character. Not shared between threads.
 class Fingerprinter {
 public:
     Fingerprinter();
@@ -57,6 +58,7 @@ private:
     const Folded& fold(char32_t c);
     Folded computeFold(char32_t c);
 
+    // Made when a character first needs it.
     std::unique_ptr<icu::Transliterator> transform_;
     // ASCII characters fold to one byte: the letter or digit, a blank for a
     // separator, 0 for nothing. Filled from the transform at construction.
