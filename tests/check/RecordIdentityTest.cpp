@@ -1,6 +1,7 @@
 #include "CheckFixture.h"
 #include "SqliteFile.h"
 #include "check/CheckRun.h"
+#include "engine/Error.h"
 #include "fbtestdb/EmbeddedDatabase.h"
 #include "fbtestdb/SubjektDatabase.h"
 #include "paradoxwriter/ParadoxWriter.h"
@@ -103,14 +104,22 @@ TEST_F(RecordIdentityTest, ParadoxKeyedFields)
     write("ONE", true, 1);
     write("TWO", true, 2);
     write("NONE", false, 0);
+    write("BAD", true, 4); // more key fields than fields
     writeEngineConfig("[alias One]\nTYPE = STANDARD\nPATH = C:\\ONE\n\n[alias Two]\nTYPE = STANDARD\nPATH = C:\\TWO\n\n"
-                      "[alias None]\nTYPE = STANDARD\nPATH = C:\\NONE\n");
+                      "[alias None]\nTYPE = STANDARD\nPATH = C:\\NONE\n\n[alias Bad]\nTYPE = STANDARD\nPATH = C:\\BAD\n");
 
     EXPECT_EQ(check("One"), Lines{"Pekarna <---> PEKARNA | 2 {Leto=2024} | 4 {Leto=2025}"});
     EXPECT_EQ(check("Two", check::MatchMode::Fingerprint),
         (Lines{"Čebelarstvo Žnidaršič <---> Cebelarstvo Znidarsic | 1 {Leto=2024;Sifra=K1} | 3 {Leto=2025;Sifra=K1}",
             "Pekarna <---> PEKARNA | 2 {Leto=2024;Sifra=K2} | 4 {Leto=2025;Sifra=K3}"}));
     EXPECT_EQ(check("None"), Lines{"Pekarna <---> PEKARNA | 2 {} | 4 {}"});
+    try {
+        check("Bad");
+        ADD_FAILURE() << "a key of more fields than the table has was read";
+    } catch (const engine::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("the header declares 4 key fields of 3"), std::string::npos)
+            << error.what();
+    }
 }
 
 TEST_F(RecordIdentityTest, OdbcPrimaryKeyCatalogue)
