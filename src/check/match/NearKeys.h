@@ -19,9 +19,9 @@ namespace kontrola::check::match {
 // more than a few million are held at once however large the table.
 class NearKeys {
 public:
-    // `filingsPerSlice`: filings held at once (64 MB, and as much again to
-    // sort them, by default).
-    explicit NearKeys(int distance, std::size_t filingsPerSlice = 8u << 20);
+    // `filingsPerSlice`: filings held at once (48 MB, and as much again to
+    // sort them, by default: a table of a million names stays within 400 MB).
+    explicit NearKeys(int distance, std::size_t filingsPerSlice = 6u << 20);
 
     // Key `node`: its words and legal forms as UTF-8, which must stay valid
     // until forEachNearPair has run.
