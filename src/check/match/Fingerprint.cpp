@@ -24,6 +24,8 @@ constexpr const char* latinTransform = "Latin-ASCII";
 // A run of tokens that spells a legal form: how many tokens it takes.
 std::size_t legalFormAt(const std::vector<std::string_view>& tokens, std::size_t at, const LegalForm& form)
 {
+    if (tokens[at][0] != form.letters[0])
+        return 0; // the quick answer for most words
     if (tokens[at] == form.letters)
         return form.plainWord ? 1 : 0;
     // Spelt in pieces ("d. o. o.", "G.m.b.H."): every piece a letter or two.
