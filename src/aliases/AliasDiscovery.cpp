@@ -43,6 +43,8 @@ void detectAliasKind(const engine::Session& session, AliasWindow& window, std::s
 {
     const std::string driverName = session.driverName(aliasName);
     window.setKind(kindOfDriver(driverName));
+    // A directory chosen for the alias detected before belongs to that one.
+    window.forgetDirectoryChoice();
     // The lines of the alias the box names; every caller passes that text.
     const AliasScan scan = scanAliasLines(session.aliasParams(window.aliasText()));
     if (scan.paradox && !scan.dataPath.empty())

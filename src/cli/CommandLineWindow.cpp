@@ -2,9 +2,15 @@
 
 #include "aliases/AliasDiscovery.h"
 #include "engine/EngineConfig.h"
+#include "engine/Error.h"
 #include "engine/PathResolver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace kontrola::cli {
@@ -21,10 +27,25 @@ void CommandLineWindow::addAlias(const std::string& name)
 
 void CommandLineWindow::setDirectory(const std::string& dataPath)
 {
-    // The check hands the directory to the connection itself, so the process
-    // stays where it was started (relative paths of the caller keep working).
+    // Only the user's choice moves the working directory (chooseDirectory):
+    // the alias's own directory is read through its PATH anyway.
     const auto directory = engine::resolveDirectory(dataPath, engine::EngineConfig::load().drives());
     directory_ = std::filesystem::absolute(directory).lexically_normal().string();
+}
+
+void CommandLineWindow::chooseDirectory(const std::string& dataPath)
+{
+    setDirectory(dataPath);
+    // The files the caller named relative to where the program started stay
+    // the same files after the move.
+    for (const char* name : {"KONTROLA_ENGINE_CONFIG", "XDG_CONFIG_HOME"}) {
+        const char* value = std::getenv(name);
+        if (value && *value && *value != '/')
+            ::setenv(name, std::filesystem::absolute(value).c_str(), 1);
+    }
+    if (::chdir(directory_.c_str()) != 0)
+        throw engine::Error("Cannot change to the directory " + dataPath + ": " + std::strerror(errno));
+    directoryChosen_ = true;
 }
 
 void CommandLineWindow::offerAllCompanies()

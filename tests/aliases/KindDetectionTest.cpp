@@ -115,3 +115,17 @@ TEST_F(KindDetection, StartWithoutPreferredAliasFailsForTheStoredText)
     EXPECT_EQ(window_.kindValue, DatabaseKind::Interbase);
     EXPECT_TRUE(window_.controlsVisible);
 }
+
+TEST_F(KindDetection, ForgetsTheUsersDirectoryChoiceOnceTheTextNamesAnAlias)
+{
+    configure("[alias Pdx]\nTYPE = STANDARD\nPATH = D:\\DATA\nDEFAULT DRIVER = PARADOX\n[alias Srv]\nTYPE = MSSQL\n");
+    window_.directoryChosen = true;
+    // A text that names no alias changes nothing, the choice included.
+    EXPECT_EQ(errorOf([&] { detect("Pd"); }), "Invalid alias name Pd");
+    EXPECT_TRUE(window_.directoryChosen);
+    for (const std::string alias : {"Pdx", "Srv"}) {
+        window_.directoryChosen = true;
+        detect(alias);
+        EXPECT_FALSE(window_.directoryChosen) << alias;
+    }
+}
