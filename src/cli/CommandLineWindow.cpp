@@ -36,13 +36,10 @@ void CommandLineWindow::setDirectory(const std::string& dataPath)
 void CommandLineWindow::chooseDirectory(const std::string& dataPath)
 {
     setDirectory(dataPath);
-    // The files the caller named relative to where the program started stay
-    // the same files after the move.
-    for (const char* name : {"KONTROLA_ENGINE_CONFIG", "XDG_CONFIG_HOME"}) {
-        const char* value = std::getenv(name);
-        if (value && *value && *value != '/')
-            ::setenv(name, std::filesystem::absolute(value).c_str(), 1);
-    }
+    // An engine configuration named relative to where the program started
+    // stays the same file after the move (it is read again at each connect).
+    if (const char* config = std::getenv("KONTROLA_ENGINE_CONFIG"); config && *config && *config != '/')
+        ::setenv("KONTROLA_ENGINE_CONFIG", std::filesystem::absolute(config).c_str(), 1);
     if (::chdir(directory_.c_str()) != 0)
         throw engine::Error("Cannot change to the directory " + dataPath + ": " + std::strerror(errno));
     directoryChosen_ = true;
