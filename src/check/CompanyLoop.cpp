@@ -23,9 +23,11 @@ void prepareConnection(const Components& components, const CheckWindow& window, 
         params.push_back("USER NAME=sa");
         break;
     case DatabaseKind::Paradox:
-        // The directory the user chose is the one checked; in all-companies
-        // mode the register line says where each company lies.
-        if (!allCompanies)
+        // Only a directory the user chose overrides the alias's own PATH; an
+        // alias without one reads the working directory, which is the one
+        // the directory list shows. In all-companies mode the register line
+        // says where each company lies.
+        if (!allCompanies && window.directoryChosen())
             params.push_back("PATH=" + window.directory());
         break;
     }
@@ -36,9 +38,16 @@ void checkCurrentCompany(const Components& components, CheckWindow& window, Repo
 {
     engine::Table& tbPodjetje = components.tbPodjetje;
     window.repaint();
+    checkCompany(components, window, report, interbasePassword, options,
+        std::string(tbPodjetje.fieldText("Podjetje")), std::string(tbPodjetje.fieldText("DataBase")));
+}
+
+void checkCompany(const Components& components, const CheckWindow& window, Report& report,
+    const std::string& interbasePassword, const CheckOptions& options, const std::string& company,
+    const std::string& registerLine)
+{
     prepareConnection(components, window, true, interbasePassword);
-    components.database.params().emplace_back(tbPodjetje.fieldText("DataBase"));
-    const std::string company(tbPodjetje.fieldText("Podjetje"));
+    components.database.params().push_back(registerLine);
     runDuplicateCheck(components, report, company, options);
 }
 
