@@ -157,6 +157,10 @@ OdbcConnectionString OdbcConnectionString::forAlias(const ParamList& params, con
         result.add("UID", user, "USER NAME");
     if (!password.empty())
         result.add("PWD", password, "PASSWORD");
+    // FreeTDS keeps the closing brace of a last braced value as part of it
+    // (a user "sa}"): a final ";" ends that value where it should.
+    if (quoting == OdbcQuoting::BracesNoClosing)
+        result.text_ += ';';
     return result;
 }
 

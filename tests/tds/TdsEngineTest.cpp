@@ -1,0 +1,225 @@
+// MSSQL aliases through unixODBC, FreeTDS and the engine against the TDS
+// responder: real logins, result sets, server errors, hang-ups and silences.
+#include "TdsResponder.h"
+#include "TempDir.h"
+
+#include "engine/Database.h"
+#include "engine/Error.h"
+#include "engine/Table.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+using namespace kontrola::engine;
+using kontrola::testing::ScopedEnv;
+using kontrola::testing::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace kontrola::tdstest {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string slovene = "Čevljarstvo Šuštar, Žiri: čšž ČŠŽ";
+// 80 characters, the widest Naziv, ending in letters outside ASCII.
+const std::string longName = std::string(74, 'x') + "čšžČŠŽ";
+
+class TdsEngine : public ::testing::Test {
+protected:
+    // engine.ini with the alias ZorvakSQL at `server`, plus `lines`.
+    void configure(const std::string& server, const std::string& lines = "")
+    {
+        const auto config = folder_.write("engine.ini", "[alias ZorvakSQL]\nTYPE = MSSQL\nSERVER NAME = " + server
+                + "\nDATABASE NAME = Zorvak\nUSER NAME = sa\n" + lines);
+        env_.emplace("KONTROLA_ENGINE_CONFIG", config.string());
+    }
+
+    // Every record of SUBJEKT's `columns`, read as a check reads them; rows
+    // read before a failure stay in `rows_`.
+    Rows read(const std::vector<std::string>& columns, const std::vector<std::string>& params = {})
+    {
+        rows_.clear();
+        Database database;
+        database.setAliasName("ZorvakSQL");
+        database.params() = {"USER NAME=sa"};
+        database.params().insert(database.params().end(), params.begin(), params.end());
+        Table table("tbSubj");
+        table.setDatabase(&database);
+        table.setTableName("SUBJEKT");
+        table.setColumnsRead(columns);
+        database.setConnected(true);
+        table.open();
+        for (; !table.eof(); table.next()) {
+            rows_.emplace_back();
+            for (const auto& column : columns)
+                rows_.back().emplace_back(table.fieldText(column));
+        }
+        return rows_;
+    }
+
+    // The text of the failure of `read`.
+    std::string failure(const std::vector<std::string>& params = {})
+    {
+        try {
+            read({"Naziv"}, params);
+        } catch (const Error& error) {
+            return error.what();
+        }
+        return "(no failure)";
+    }
+
+    TempDir folder_;
+    std::optional<ScopedEnv> env_;
+    Rows rows_;
+};
+
+TdsFixture zorvak(const TdsTable& subjekt)
+{
+    TdsFixture fixture;
+    fixture.password = "Skrito99";
+    fixture.databases["Zorvak"]["SUBJEKT"] = subjekt;
+    return fixture;
+}
+
+// Each server version the driver may meet: 7.1 sends ROW with NULLs inside,
+// 7.3 and later NBCROW; 7.1 has the short forms of the counts.
+class TdsVersions : public TdsEngine, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(TdsVersions, TextOfEveryColumnTypeArrivesExactly)
+{
+    TdsTable table;
+    table.columns = {{"Sifra", "int"}, {"Naziv", "varchar", 80}, {"Opis", "nvarchar", 80}};
+    table.rows = {{"1", slovene, slovene}, {"2", std::nullopt, std::nullopt}, {"3", longName, longName},
+        {std::nullopt, "", "日本"}};
+    TdsFixture fixture = zorvak(table);
+    fixture.tdsVersion = GetParam().first;
+    TdsResponder server(fixture);
+    configure(server.server());
+
+    EXPECT_EQ(read({"Sifra", "Naziv", "Opis"}, {"PASSWORD=Skrito99"}),
+        (Rows{{"1", slovene, slovene}, {"2", "", ""}, {"3", longName, longName}, {"", "", "日本"}}));
+    EXPECT_THAT(server.log(), HasSubstr(std::string("answering ") + GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, TdsVersions,
+    ::testing::Values(std::pair{"7.1", "0x71000001"}, std::pair{"7.2", "0x72090002"}, std::pair{"7.3", "0x730b0003"},
+        std::pair{"7.4", "0x74000004"}),
+    [](const auto& info) { return "Tds" + std::string(info.param.first).replace(1, 1, ""); });
+
+TEST_F(TdsEngine, DatabaseNameChoosesTheDatabase)
+{
+    TdsFixture fixture = zorvak(subjekt("varchar", {"Zorvak"}));
+    fixture.databases["Firma2"]["SUBJEKT"] = subjekt("nvarchar", {"Firma 2"});
+    TdsResponder server(fixture);
+    configure(server.server());
+
+    EXPECT_EQ(read({"Naziv"}, {"PASSWORD=Skrito99"}), Rows{{"Zorvak"}});
+    EXPECT_EQ(read({"Naziv"}, {"PASSWORD=Skrito99", "DATABASE NAME=Firma2"}), Rows{{"Firma 2"}});
+    EXPECT_EQ(failure({"PASSWORD=Skrito99", "DATABASE NAME=Nima"}),
+        "Alias ZorvakSQL: cannot connect to database Nima on server " + server.server() + ".\n"
+        "[FreeTDS][SQL Server]Login failed for user 'sa'.\n"
+        "[FreeTDS][SQL Server]Cannot open database \"Nima\" requested by the login. The login failed.\n"
+        "[FreeTDS][SQL Server]Unable to connect to data source");
+}
+
+TEST_F(TdsEngine, WrongPasswordSaysTheLoginFailed)
+{
+    TdsResponder server(zorvak(subjekt("varchar", {"x"})));
+    configure(server.server());
+
+    for (const std::string password : {"Napacno1", ""}) {
+        const std::string message = failure({"PASSWORD=" + password});
+        EXPECT_THAT(message, HasSubstr("Alias ZorvakSQL: cannot connect to database Zorvak on server "
+            + server.server() + ".\n[FreeTDS][SQL Server]Login failed for user 'sa'."));
+        if (!password.empty()) {
+            EXPECT_THAT(message, Not(HasSubstr(password)));
+        }
+    }
+}
+
+TEST_F(TdsEngine, ServerGoneMidScanKeepsTheRowsBefore)
+{
+    TdsTable table = subjekt("varchar", {"Prvi", "Drugi", "Tretji", "Četrti"});
+    table.hangUpAfter = 2;
+    TdsResponder server(zorvak(table));
+    configure(server.server());
+
+    EXPECT_THAT(failure({"PASSWORD=Skrito99"}), HasSubstr("Alias ZorvakSQL: reading SUBJEKT from database Zorvak on server "
+        + server.server() + " failed.\n[FreeTDS][SQL Server]"));
+    EXPECT_EQ(rows_, (Rows{{"Prvi"}, {"Drugi"}}));
+}
+
+// A server that goes silent: the failure names the alias, the server and
+// the timeout that ran out, within that timeout.
+struct Silence {
+    const char* what;
+    std::function<std::unique_ptr<void, void (*)(void*)>(std::string& server)> start;
+    const char* timeout;
+};
+
+template <class Server>
+std::unique_ptr<void, void (*)(void*)> hold(Server* server, std::string& name)
+{
+    name = server->server();
+    return {server, [](void* held) { delete static_cast<Server*>(held); }};
+}
+
+TdsFixture stalling(const char* where, std::optional<int> after = std::nullopt)
+{
+    TdsTable table = subjekt("varchar", {"Prvi", "Drugi"});
+    table.stallAfter = after;
+    TdsFixture fixture = zorvak(table);
+    fixture.stall = where;
+    return fixture;
+}
+
+class TdsTimeouts : public TdsEngine, public ::testing::WithParamInterface<Silence> {};
+
+TEST_P(TdsTimeouts, FailureNamesAliasServerAndTimeout)
+{
+    std::string name;
+    const auto server = GetParam().start(name);
+    configure(name, "CONNECT TIMEOUT = 1\nREAD TIMEOUT = 1\n");
+    EXPECT_EQ(failure({"PASSWORD=Skrito99"}),
+        "Alias ZorvakSQL: no answer from server " + name + " within 1 s (" + GetParam().timeout + ").");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tds, TdsTimeouts, ::testing::Values(
+    Silence{"ListenerNeverSpeaks", [](std::string& n) { return hold(new SilentListener, n); }, "CONNECT TIMEOUT"},
+    Silence{"NoAnswerToPrelogin", [](std::string& n) { return hold(new TdsResponder(stalling("prelogin")), n); },
+        "CONNECT TIMEOUT"},
+    Silence{"NoAnswerToLogin", [](std::string& n) { return hold(new TdsResponder(stalling("login")), n); },
+        "CONNECT TIMEOUT"},
+    Silence{"SilentInTheResult", [](std::string& n) { return hold(new TdsResponder(stalling("", 1)), n); },
+        "READ TIMEOUT"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(TdsEngine, TimeoutMustBeWholeSecondsAboveZero)
+{
+    for (const std::string parameter : {"CONNECT TIMEOUT", "READ TIMEOUT"})
+        for (const std::string value : {"0", "-5", "1.5", "abc", "", "99999999999"}) {
+            configure("127.0.0.1:1", parameter + " = " + value + "\n");
+            EXPECT_EQ(failure(), "Alias ZorvakSQL: " + parameter + " \"" + value
+                + "\" is not a whole number of seconds greater than 0");
+        }
+}
+
+// The driver manager finds no FreeTDS: not in odbcinst.ini, or its library gone.
+TEST_F(TdsEngine, MissingFreeTdsNamesThePackage)
+{
+    for (const std::string drivers : {"", "[FreeTDS]\nDriver = /nonexistent/libtdsodbc.so\n"}) {
+        const auto odbcFolder = folder_.makeDir("odbc");
+        folder_.write("odbc/odbcinst.ini", drivers);
+        folder_.write("odbc/odbc.ini", "");
+        ScopedEnv odbc("ODBCSYSINI", odbcFolder.string());
+        configure("127.0.0.1:1");
+        const std::string message = failure();
+        EXPECT_THAT(message, HasSubstr("Alias ZorvakSQL: cannot connect to database Zorvak on server 127.0.0.1:1.\n"));
+        EXPECT_THAT(message, HasSubstr("\nThe FreeTDS ODBC driver is missing: install the package tdsodbc."));
+    }
+}
+
+} // namespace
+} // namespace kontrola::tdstest
