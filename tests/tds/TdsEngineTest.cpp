@@ -151,6 +151,34 @@ TEST_F(TdsEngine, ServerGoneMidScanKeepsTheRowsBefore)
     EXPECT_EQ(rows_, (Rows{{"Prvi"}, {"Drugi"}}));
 }
 
+TEST_F(TdsEngine, BackToTheFirstRecordCancelsTheResultAndReadsAgain)
+{
+    // Enough rows that the first packet cannot hold them all.
+    std::vector<std::optional<std::string>> many;
+    for (int number = 1; number <= 200; ++number)
+        many.push_back(std::to_string(number) + ". " + longName.substr(0, 60));
+    TdsResponder server(zorvak(subjekt("varchar", many)));
+    configure(server.server());
+
+    Database database;
+    database.setAliasName("ZorvakSQL");
+    database.params() = {"USER NAME=sa", "PASSWORD=Skrito99"};
+    Table table("tbSubj");
+    table.setDatabase(&database);
+    table.setTableName("SUBJEKT");
+    table.setColumnsRead({"Naziv"});
+    database.setConnected(true);
+    table.open();
+    table.next();
+    EXPECT_EQ(table.fieldText("Naziv"), *many[1]);
+    table.first();
+    std::vector<std::optional<std::string>> all;
+    for (; !table.eof(); table.next())
+        all.emplace_back(std::string(table.fieldText("Naziv")));
+    EXPECT_EQ(all, many);
+    EXPECT_THAT(server.log(), HasSubstr("attention"));
+}
+
 // A server that goes silent: the failure names the alias, the server and
 // the timeout that ran out, within that timeout.
 struct Silence {
@@ -187,7 +215,7 @@ TEST_P(TdsTimeouts, FailureNamesAliasServerAndTimeout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tds, TdsTimeouts, ::testing::Values(
-    Silence{"ListenerNeverSpeaks", [](std::string& n) { return hold(new SilentListener, n); }, "CONNECT TIMEOUT"},
+    Silence{"ListenerNeverSpeaks", [](std::string& n) { return hold(new LoopbackPort(true), n); }, "CONNECT TIMEOUT"},
     Silence{"NoAnswerToPrelogin", [](std::string& n) { return hold(new TdsResponder(stalling("prelogin")), n); },
         "CONNECT TIMEOUT"},
     Silence{"NoAnswerToLogin", [](std::string& n) { return hold(new TdsResponder(stalling("login")), n); },

@@ -95,14 +95,15 @@ std::string fixtureJson(const TdsFixture& fixture)
     return json + "}}";
 }
 
-int loopbackSocket(int& port)
+int loopbackSocket(bool listening, int& port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || (listening && ::listen(fd, 8) != 0)
         || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (fd >= 0)
             ::close(fd);
@@ -181,12 +182,12 @@ std::string TdsResponder::log() const
     return text.str();
 }
 
-SilentListener::SilentListener()
+LoopbackPort::LoopbackPort(bool listening)
 {
-    socket_ = loopbackSocket(port_);
+    socket_ = loopbackSocket(listening, port_);
 }
 
-SilentListener::~SilentListener()
+LoopbackPort::~LoopbackPort()
 {
     ::close(socket_);
 }

@@ -58,13 +58,14 @@ private:
     int port_ = 0;
 };
 
-// A port on 127.0.0.1 that accepts connections and never sends a byte.
-class SilentListener {
+// A port on 127.0.0.1: listening, it accepts connections (the kernel does)
+// and never sends a byte; not listening, it refuses them.
+class LoopbackPort {
 public:
-    SilentListener();
-    ~SilentListener();
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
+    explicit LoopbackPort(bool listening);
+    ~LoopbackPort();
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
     std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
 
 private:
