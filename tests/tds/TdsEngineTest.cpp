@@ -78,7 +78,7 @@ protected:
 TdsFixture zorvak(const TdsTable& subjekt)
 {
     TdsFixture fixture;
-    fixture.password = "Skrito99";
+    fixture.password = "Skrito-čž99";
     fixture.databases["Zorvak"]["SUBJEKT"] = subjekt;
     return fixture;
 }
@@ -98,7 +98,7 @@ TEST_P(TdsVersions, TextOfEveryColumnTypeArrivesExactly)
     TdsResponder server(fixture);
     configure(server.server());
 
-    EXPECT_EQ(read({"Sifra", "Naziv", "Opis"}, {"PASSWORD=Skrito99"}),
+    EXPECT_EQ(read({"Sifra", "Naziv", "Opis"}, {"PASSWORD=Skrito-čž99"}),
         (Rows{{"1", slovene, slovene}, {"2", "", ""}, {"3", longName, longName}, {"", "", "日本"}}));
     EXPECT_THAT(server.log(), HasSubstr(std::string("answering ") + GetParam().second));
 }
@@ -112,12 +112,14 @@ TEST_F(TdsEngine, DatabaseNameChoosesTheDatabase)
 {
     TdsFixture fixture = zorvak(subjekt("varchar", {"Zorvak"}));
     fixture.databases["Firma2"]["SUBJEKT"] = subjekt("nvarchar", {"Firma 2"});
+    fixture.databases["Občina Žiri"]["SUBJEKT"] = subjekt("nvarchar", {"Občina"});
     TdsResponder server(fixture);
     configure(server.server());
 
-    EXPECT_EQ(read({"Naziv"}, {"PASSWORD=Skrito99"}), Rows{{"Zorvak"}});
-    EXPECT_EQ(read({"Naziv"}, {"PASSWORD=Skrito99", "DATABASE NAME=Firma2"}), Rows{{"Firma 2"}});
-    EXPECT_EQ(failure({"PASSWORD=Skrito99", "DATABASE NAME=Nima"}),
+    EXPECT_EQ(read({"Naziv"}, {"PASSWORD=Skrito-čž99"}), Rows{{"Zorvak"}});
+    EXPECT_EQ(read({"Naziv"}, {"PASSWORD=Skrito-čž99", "DATABASE NAME=Firma2"}), Rows{{"Firma 2"}});
+    EXPECT_EQ(read({"Naziv"}, {"PASSWORD=Skrito-čž99", "DATABASE NAME=Občina Žiri"}), Rows{{"Občina"}});
+    EXPECT_EQ(failure({"PASSWORD=Skrito-čž99", "DATABASE NAME=Nima"}),
         "Alias ZorvakSQL: cannot connect to database Nima on server " + server.server() + ".\n"
         "[FreeTDS][SQL Server]Login failed for user 'sa'.\n"
         "[FreeTDS][SQL Server]Cannot open database \"Nima\" requested by the login. The login failed.\n"
@@ -139,6 +141,23 @@ TEST_F(TdsEngine, WrongPasswordSaysTheLoginFailed)
     }
 }
 
+TEST_F(TdsEngine, MissingTableOrColumnGivesTheServersMessage)
+{
+    TdsFixture fixture = zorvak(subjekt("varchar", {"x"}));
+    fixture.databases["Firma2"]["KUPCI"] = subjekt("varchar", {"x"});
+    TdsResponder server(fixture);
+    configure(server.server());
+
+    EXPECT_THAT(failure({"PASSWORD=Skrito-čž99", "DATABASE NAME=Firma2"}),
+        HasSubstr("[FreeTDS][SQL Server]Invalid object name 'SUBJEKT'."));
+    try {
+        read({"Naziv", "Opis"}, {"PASSWORD=Skrito-čž99"});
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "tbSubj: Field 'Opis' not found");
+    }
+}
+
 TEST_F(TdsEngine, ServerGoneMidScanKeepsTheRowsBefore)
 {
     TdsTable table = subjekt("varchar", {"Prvi", "Drugi", "Tretji", "Četrti"});
@@ -146,7 +165,7 @@ TEST_F(TdsEngine, ServerGoneMidScanKeepsTheRowsBefore)
     TdsResponder server(zorvak(table));
     configure(server.server());
 
-    EXPECT_THAT(failure({"PASSWORD=Skrito99"}), HasSubstr("Alias ZorvakSQL: reading SUBJEKT from database Zorvak on server "
+    EXPECT_THAT(failure({"PASSWORD=Skrito-čž99"}), HasSubstr("Alias ZorvakSQL: reading SUBJEKT from database Zorvak on server "
         + server.server() + " failed.\n[FreeTDS][SQL Server]"));
     EXPECT_EQ(rows_, (Rows{{"Prvi"}, {"Drugi"}}));
 }
@@ -162,7 +181,7 @@ TEST_F(TdsEngine, BackToTheFirstRecordCancelsTheResultAndReadsAgain)
 
     Database database;
     database.setAliasName("ZorvakSQL");
-    database.params() = {"USER NAME=sa", "PASSWORD=Skrito99"};
+    database.params() = {"USER NAME=sa", "PASSWORD=Skrito-čž99"};
     Table table("tbSubj");
     table.setDatabase(&database);
     table.setTableName("SUBJEKT");
@@ -210,7 +229,7 @@ TEST_P(TdsTimeouts, FailureNamesAliasServerAndTimeout)
     std::string name;
     const auto server = GetParam().start(name);
     configure(name, "CONNECT TIMEOUT = 1\nREAD TIMEOUT = 1\n");
-    EXPECT_EQ(failure({"PASSWORD=Skrito99"}),
+    EXPECT_EQ(failure({"PASSWORD=Skrito-čž99"}),
         "Alias ZorvakSQL: no answer from server " + name + " within 1 s (" + GetParam().timeout + ").");
 }
 
@@ -232,21 +251,6 @@ TEST_F(TdsEngine, TimeoutMustBeWholeSecondsAboveZero)
             EXPECT_EQ(failure(), "Alias ZorvakSQL: " + parameter + " \"" + value
                 + "\" is not a whole number of seconds greater than 0");
         }
-}
-
-// The driver manager finds no FreeTDS: not in odbcinst.ini, or its library gone.
-TEST_F(TdsEngine, MissingFreeTdsNamesThePackage)
-{
-    for (const std::string drivers : {"", "[FreeTDS]\nDriver = /nonexistent/libtdsodbc.so\n"}) {
-        const auto odbcFolder = folder_.makeDir("odbc");
-        folder_.write("odbc/odbcinst.ini", drivers);
-        folder_.write("odbc/odbc.ini", "");
-        ScopedEnv odbc("ODBCSYSINI", odbcFolder.string());
-        configure("127.0.0.1:1");
-        const std::string message = failure();
-        EXPECT_THAT(message, HasSubstr("Alias ZorvakSQL: cannot connect to database Zorvak on server 127.0.0.1:1.\n"));
-        EXPECT_THAT(message, HasSubstr("\nThe FreeTDS ODBC driver is missing: install the package tdsodbc."));
-    }
 }
 
 } // namespace

@@ -6,7 +6,8 @@ Usage: tds_responder.py FIXTURE.json
 It listens on a free port of 127.0.0.1, writes "port N" on standard output and
 serves until its standard input closes. Written from the public MS-TDS
 documentation, with just what an ODBC client (FreeTDS) needs: PRELOGIN without
-encryption, LOGIN7 with a password check, SQL batches, RPC calls of sp_pkeys,
+encryption, LOGIN7 with a password check, SQL batches, the RPC calls of
+prepared statements (sp_prepexec, sp_execute, sp_unprepare) and of sp_pkeys,
 and attention. Every statement it does not know gets a server ERROR token, so
 no test can pass on a silent reply. Each statement is logged on standard error.
 
@@ -181,8 +182,10 @@ class Session:
                         self.send(self.done(status=0x20))
                     else:
                         raise ValueError("packet type 0x%02x not understood" % kind)
-                except (ValueError, IndexError, KeyError, struct.error, UnicodeError) as fault:
-                    self.send(self.error(50000, "tds_responder: %s" % fault) + self.done(status=0x02))
+                except HangUp:
+                    raise
+                except Exception as fault:  # a request it cannot read still gets an answer
+                    self.send(self.error(50000, "tds_responder: %r" % fault) + self.done(status=0x02))
         except (HangUp, ConnectionError):
             pass
         finally:
