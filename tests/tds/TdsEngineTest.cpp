@@ -202,15 +202,21 @@ TEST_F(TdsEngine, BackToTheFirstRecordCancelsTheResultAndReadsAgain)
 // the timeout that ran out, within that timeout.
 struct Silence {
     const char* what;
-    std::function<std::unique_ptr<void, void (*)(void*)>(std::string& server)> start;
+    // Starts the silent server, says where it listens, and keeps it while held.
+    std::function<std::shared_ptr<void>(std::string& server)> start;
     const char* timeout;
 };
 
+void PrintTo(const Silence& silence, std::ostream* out)
+{
+    *out << silence.what;
+}
+
 template <class Server>
-std::unique_ptr<void, void (*)(void*)> hold(Server* server, std::string& name)
+std::shared_ptr<void> hold(Server* server, std::string& name)
 {
     name = server->server();
-    return {server, [](void* held) { delete static_cast<Server*>(held); }};
+    return std::shared_ptr<Server>(server);
 }
 
 TdsFixture stalling(const char* where, std::optional<int> after = std::nullopt)

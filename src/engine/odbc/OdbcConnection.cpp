@@ -52,7 +52,8 @@ bool missingDriver(const OdbcHandle& connection, const std::string& reason)
 
 void OdbcConnection::setConnectionTimeout(SQLINTEGER attribute, int seconds)
 {
-    // A driver that has no such timeout says so with a warning, not a failure.
+    // A driver without such a timeout may refuse it (HYC00, HY092) and then
+    // waits as it always did; any other refusal is a failure.
     const SQLRETURN rc = SQLSetConnectAttrW(connection_.get(), attribute,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
     if (rc != SQL_ERROR)
