@@ -201,6 +201,7 @@ class Session:
     def prelogin(self):
         kind, _ = self.read_message()
         if kind != PRELOGIN:
+            self.send(self.error(50000, "tds_responder: PRELOGIN expected") + self.done(status=0x02))
             raise HangUp()
         self.stall("prelogin")
         # VERSION, ENCRYPTION (not supported), INSTOPT, MARS off; then the terminator.
