@@ -108,5 +108,18 @@ TEST_F(TdsCheck, UnreachableServerKeepsTheDriversMessage)
     }
 }
 
+TEST_F(TdsCheck, SilentServerFailsAfterTheConnectTimeout)
+{
+    LoopbackPort silent(true);
+    writeEngineConfig("[alias ZorvakSQL]\nTYPE = MSSQL\nSERVER NAME = " + silent.server()
+        + "\nDATABASE NAME = Zorvak\nUSER NAME = sa\nCONNECT TIMEOUT = 1\n");
+
+    const auto result = run({"--alias", "ZorvakSQL", "--one-database"});
+    EXPECT_THAT(result.err, HasSubstr("Alias ZorvakSQL: no answer from server " + silent.server()
+        + " within 1 s (CONNECT TIMEOUT)."));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 2);
+}
+
 } // namespace
 } // namespace kontrola::tdstest

@@ -6,6 +6,7 @@
 #include "engine/Database.h"
 #include "engine/Error.h"
 #include "engine/Table.h"
+#include "engine/odbc/OdbcTarget.h"
 
 #include <gmock/gmock.h>
 
@@ -248,6 +249,21 @@ INSTANTIATE_TEST_SUITE_P(Tds, TdsTimeouts, ::testing::Values(
     Silence{"SilentInTheResult", [](std::string& n) { return hold(new TdsResponder(stalling("", 1)), n); },
         "READ TIMEOUT"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST(TdsTarget, TimeoutsDefaultToFifteenAndSixtySeconds)
+{
+    ConnectRequest request;
+    request.aliasName = "ZorvakSQL";
+    request.params = {{"SERVER NAME", "sql1"}};
+    const OdbcTarget defaults = OdbcTarget::forRequest(request);
+    EXPECT_EQ(defaults.connectTimeout, 15);
+    EXPECT_EQ(defaults.readTimeout, 60);
+
+    request.params = {{"SERVER NAME", "sql1"}, {"connect timeout", "3"}, {"Read Timeout", "120"}};
+    const OdbcTarget set = OdbcTarget::forRequest(request);
+    EXPECT_EQ(set.connectTimeout, 3);
+    EXPECT_EQ(set.readTimeout, 120);
+}
 
 TEST_F(TdsEngine, TimeoutMustBeWholeSecondsAboveZero)
 {
