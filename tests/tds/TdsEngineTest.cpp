@@ -44,8 +44,9 @@ protected:
         rows_.clear();
         Database database;
         database.setAliasName("ZorvakSQL");
-        database.params() = {"USER NAME=sa"};
-        database.params().insert(database.params().end(), params.begin(), params.end());
+        // The first line of a name counts: `params` may name another user.
+        database.params() = params;
+        database.params().push_back("USER NAME=sa");
         Table table("tbSubj");
         table.setDatabase(&database);
         table.setTableName("SUBJEKT");
@@ -140,6 +141,9 @@ TEST_F(TdsEngine, WrongPasswordSaysTheLoginFailed)
             EXPECT_THAT(message, Not(HasSubstr(password)));
         }
     }
+    // The server's text arrives whole, letters outside ASCII included.
+    EXPECT_THAT(failure({"USER NAME=Šef", "PASSWORD=Skrito-čž99"}),
+        HasSubstr("[FreeTDS][SQL Server]Login failed for user 'Šef'."));
 }
 
 TEST_F(TdsEngine, MissingTableOrColumnGivesTheServersMessage)
