@@ -425,24 +425,13 @@ def read_params(data, at):
             size = data[at + 2]
             value = struct.unpack_from("<i", data, at + 3)[0] if size == 4 else None
             at += 3 + size
-        elif kind in (NVARCHAR, NCHAR) and struct.unpack_from("<H", data, at + 1)[0] == 0xFFFF:
-            at += 1 + 2 + 5  # NVARCHAR(MAX): a PLP value, in chunks
-            total = struct.unpack_from("<Q", data, at)[0]
-            at += 8
-            chunks = b""
-            while total != 0xFFFFFFFFFFFFFFFF:
-                size = struct.unpack_from("<I", data, at)[0]
-                chunks, at = chunks + data[at + 4:at + 4 + size], at + 4 + size
-                if size == 0:
-                    break
-            value = None if total == 0xFFFFFFFFFFFFFFFF else chunks.decode("utf-16-le")
         elif kind in (NVARCHAR, NCHAR):
             size = struct.unpack_from("<H", data, at + 8)[0]
             at += 1 + 2 + 5 + 2
             value = None if size == NULL_LENGTH else data[at:at + size].decode("utf-16-le")
             at += 0 if size == NULL_LENGTH else size
         elif kind == NTEXT:
-            at += 1 + 4 + 5  # an RPC's NTEXT value is its length and text, without a text pointer
+            at += 1 + 4 + 5  # FreeTDS sends a statement as NTEXT: its length and text, no text pointer
             size = struct.unpack_from("<i", data, at)[0]
             value = None if size < 0 else data[at + 4:at + 4 + size].decode("utf-16-le")
             at += 4 + max(size, 0)
