@@ -110,6 +110,22 @@ INSTANTIATE_TEST_SUITE_P(Server, TdsVersions,
         std::pair{"7.4", "0x74000004"}),
     [](const auto& info) { return "Tds" + std::string(info.param.first).replace(1, 1, ""); });
 
+TEST_F(TdsEngine, ValuesLongerThanOneReadArriveWhole)
+{
+    std::string narrow, wide;
+    for (int at = 0; at < 700; ++at) {
+        narrow += at % 7 == 0 ? "č" : "a";
+        wide += at % 5 == 0 ? "Ž日" : "b";
+    }
+    TdsTable table;
+    table.columns = {{"Naziv", "varchar", 3000}, {"Opis", "nvarchar", 2000}};
+    table.rows = {{narrow, wide}, {"kratko", std::nullopt}};
+    TdsResponder server(zorvak(table));
+    configure(server.server());
+
+    EXPECT_EQ(read({"Naziv", "Opis"}, {"PASSWORD=Skrito-čž99"}), (Rows{{narrow, wide}, {"kratko", ""}}));
+}
+
 TEST_F(TdsEngine, DatabaseNameChoosesTheDatabase)
 {
     TdsFixture fixture = zorvak(subjekt("varchar", {"Zorvak"}));
