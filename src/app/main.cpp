@@ -1,5 +1,6 @@
 #include "app/AppIcon.h"
 #include "app/ApplicationTitle.h"
+#include "app/CloseOnSignal.h"
 #include "app/FMain.h"
 #include "app/ScreenshotRun.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     using namespace kontrola::app;
+    closeOnSignals();
     QApplication application(argc, argv);
     application.setApplicationName(applicationTitle(argc > 0 ? argv[0] : "kontrola"));
     application.setWindowIcon(appIcon());

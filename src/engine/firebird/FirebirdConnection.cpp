@@ -8,6 +8,8 @@
 #include "engine/firebird/FirebirdStatus.h"
 #include "engine/firebird/FirebirdTextDecoder.h"
 
+#include <charconv>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,21 @@ std::vector<ColumnName> columnNames(Firebird::IStatement* statement, const Fireb
     return names;
 }
 
+// A timeout parameter in whole seconds; `fallback` when the alias has none.
+std::chrono::seconds timeoutParam(const ConnectRequest& request, std::string_view name, int fallback)
+{
+    const Param* param = findParam(request.params, name);
+    if (!param || param->value.empty())
+        return std::chrono::seconds(fallback);
+    const std::string& text = param->value;
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds < 1 || seconds > 86400)
+        throw Error("The alias " + request.aliasName + " has " + std::string(name) + " = " + text
+                    + ": give a whole number of seconds from 1 to 86400");
+    return std::chrono::seconds(seconds);
+}
+
 bool requested(const std::vector<std::string>& columns, std::string_view name)
 {
     for (const auto& column : columns)
@@ -57,6 +74,7 @@ bool requested(const std::vector<std::string>& columns, std::string_view name)
 FirebirdConnection::FirebirdConnection(const ConnectRequest& request)
 {
     FirebirdAttachment::Settings settings;
+    settings.aliasName = request.aliasName;
     settings.database = paramValue(request.params, "SERVER NAME");
     if (settings.database.empty())
         throw Error("The alias " + request.aliasName + " names no database in SERVER NAME");
@@ -65,6 +83,8 @@ FirebirdConnection::FirebirdConnection(const ConnectRequest& request)
     settings.characterSet = paramValue(request.params, "CHARACTER SET");
     if (settings.characterSet.empty())
         settings.characterSet = "UTF8";
+    settings.connectTimeout = timeoutParam(request, "CONNECT TIMEOUT", 15);
+    settings.readTimeout = timeoutParam(request, "READ TIMEOUT", 60);
     if (request.defaultCodePage > 0)
         legacyCodePage_ = request.defaultCodePage;
     attachment_ = std::make_shared<FirebirdAttachment>(settings);
@@ -97,6 +117,7 @@ std::unique_ptr<Cursor> FirebirdConnection::openTable(const TableRequest& reques
     auto transaction = std::make_unique<FirebirdReadTransaction>(attachment);
     FirebirdStatus status;
     Firebird::IStatement* statement = nullptr;
+    FirebirdCall call(attachment_->activity());
     try {
         const std::string describe = "SELECT *" + from;
         statement = attachment->prepare(&status, transaction->get(), 0, describe.c_str(), dialect,
@@ -146,7 +167,7 @@ std::unique_ptr<Cursor> FirebirdConnection::openTable(const TableRequest& reques
     } catch (const Firebird::FbException& failure) {
         if (statement)
             statement->release();
-        throwFirebirdError(failure);
+        attachment_->fail(failure);
     } catch (...) {
         if (statement)
             statement->release();

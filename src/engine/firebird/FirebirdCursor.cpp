@@ -61,9 +61,10 @@ void FirebirdCursor::first()
     closeResultSet();
     eof_ = true;
     try {
+        FirebirdCall call(attachment_->activity());
         resultSet_ = statement_->openCursor(&status_, transaction_->get(), nullptr, nullptr, metadata_, 0);
     } catch (const Firebird::FbException& failure) {
-        throwFirebirdError(failure);
+        attachment_->fail(failure);
     }
     fetch();
 }
@@ -77,10 +78,11 @@ void FirebirdCursor::next()
 void FirebirdCursor::fetch()
 {
     try {
+        FirebirdCall call(attachment_->activity());
         eof_ = resultSet_->fetchNext(&status_, row_.data()) != Firebird::IStatus::RESULT_OK;
     } catch (const Firebird::FbException& failure) {
         eof_ = true;
-        throwFirebirdError(failure);
+        attachment_->fail(failure);
     }
 }
 

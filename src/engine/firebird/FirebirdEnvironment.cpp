@@ -1,0 +1,116 @@
+#include "engine/firebird/FirebirdEnvironment.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#ifndef KONTROLA_FIREBIRD_ROOT
+#define KONTROLA_FIREBIRD_ROOT "/usr/lib/x86_64-linux-gnu/firebird/3.0"
+#endif
+
+namespace kontrola::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of this user's alone: made with mode 0700, or already there,
+// owned by this user, a real folder (not a link) that nobody else may write.
+bool privateFolder(const fs::path& folder)
+{
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 022) == 0;
+}
+
+fs::path ourRootFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    fs::path base = runtime && *runtime ? fs::path(runtime) : fs::path("/tmp");
+    base /= runtime && *runtime ? std::string("kontrola") : "kontrola-" + std::to_string(::getuid());
+    if (!privateFolder(base) || !privateFolder(base / "firebird"))
+        return {};
+    return base / "firebird";
+}
+
+// Replaces `path` with `content` in one step, so a process starting at the
+// same moment reads the old or the new file, never half of one.
+void writeFile(const fs::path& path, const std::string& content)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream old;
+    old << in.rdbuf();
+    if (in && old.str() == content)
+        return;
+    const fs::path temporary = path.string() + "." + std::to_string(::getpid());
+    std::ofstream(temporary, std::ios::binary | std::ios::trunc) << content;
+    std::error_code ignored;
+    fs::rename(temporary, path, ignored);
+}
+
+void linkTo(const fs::path& link, const fs::path& target)
+{
+    std::error_code error;
+    if (fs::is_symlink(link, error) && fs::read_symlink(link, error) == target)
+        return;
+    const fs::path temporary = link.string() + "." + std::to_string(::getpid());
+    fs::remove(temporary, error);
+    fs::create_symlink(target, temporary, error);
+    if (!error)
+        fs::rename(temporary, link, error);
+}
+
+bool prepareOurRoot(const fs::path& root, const fs::path& installed)
+{
+    std::error_code error;
+    fs::directory_iterator entries(installed, error);
+    if (error)
+        return false;
+    for (const auto& entry : entries) {
+        const fs::path name = entry.path().filename();
+        if (name != "firebird.conf")
+            linkTo(root / name, entry.path());
+    }
+    // The first value of a setting counts, so ours stands before the include.
+    writeFile(root / "firebird.conf",
+        "# Made by kontrola for its own processes; the installed settings follow.\n"
+        "# SuperClassic: an embedded database may be open in several processes at once.\n"
+        "ServerMode = SuperClassic\n"
+        "include " + (installed / "firebird.conf").string() + "\n");
+    return true;
+}
+
+} // namespace
+
+std::string firebirdRootInUse()
+{
+    const char* own = std::getenv("FIREBIRD");
+    return own && *own ? std::string(own) : std::string(KONTROLA_FIREBIRD_ROOT);
+}
+
+bool embeddedEngineInstalled()
+{
+    std::error_code error;
+    return fs::exists(fs::path(firebirdRootInUse()) / "plugins" / "libEngine12.so", error);
+}
+
+void prepareFirebirdEnvironment()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* own = std::getenv("FIREBIRD");
+        if (own && *own)
+            return; // the user's own root and configuration
+        const fs::path root = ourRootFolder();
+        if (!root.empty() && prepareOurRoot(root, KONTROLA_FIREBIRD_ROOT))
+            ::setenv("FIREBIRD", root.c_str(), 1);
+    });
+}
+
+} // namespace kontrola::engine
