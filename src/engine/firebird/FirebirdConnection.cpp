@@ -7,9 +7,12 @@
 #include "engine/firebird/FirebirdReadTransaction.h"
 #include "engine/firebird/FirebirdStatus.h"
 #include "engine/firebird/FirebirdTextDecoder.h"
+#include "engine/firebird/FirebirdWholeText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -122,18 +125,26 @@ std::unique_ptr<Cursor> FirebirdConnection::openTable(const TableRequest& reques
         const std::string describe = "SELECT *" + from;
         statement = attachment->prepare(&status, transaction->get(), 0, describe.c_str(), dialect,
                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-        if (!request.columns.empty()) {
+        // Text the connection character set would cut short is read as stored.
+        const auto cut = textCutShort(attachment, transaction->get(), statement, dialect);
+        const bool anyCut = std::any_of(cut.begin(), cut.end(), [](const auto& c) { return c.has_value(); });
+        std::vector<std::optional<unsigned>> storedCharsets; // per column of the final statement
+        if (!request.columns.empty() || anyCut) {
             const FirebirdTextDecoder& nameDecoder = *nameDecoder_;
             std::string list;
             bool all = true;
+            std::size_t index = 0;
             for (const auto& name : columnNames(statement, nameDecoder)) {
-                if (!requested(request.columns, name.utf8)) {
+                const auto& whole = cut[index++];
+                if (!request.columns.empty() && !requested(request.columns, name.utf8)) {
                     all = false;
                     continue;
                 }
-                list += (list.empty() ? "" : ", ") + quoted(name.raw);
+                list += (list.empty() ? "" : ", ")
+                    + (whole ? wholeTextItem(quoted(name.raw), *whole) : quoted(name.raw));
+                storedCharsets.push_back(whole ? std::optional<unsigned>(whole->charset) : std::nullopt);
             }
-            if (!all) {
+            if (!all || anyCut) {
                 const std::string select = "SELECT " + (list.empty() ? std::string("1") : list) + from;
                 statement->free(&status);
                 statement = nullptr;
@@ -154,8 +165,11 @@ std::unique_ptr<Cursor> FirebirdConnection::openTable(const TableRequest& reques
             const FirebirdTextDecoder& nameDecoder = *nameDecoder_;
             for (unsigned i = 0; i < count; ++i) {
                 std::string name;
-                nameDecoder.decode(metadata->getField(&status, i), name);
-                columns.emplace_back(metadata, i, std::move(name), legacyCodePage_);
+                // The alias: a column read whole is a CAST under its own name.
+                const char* alias = metadata->getAlias(&status, i);
+                nameDecoder.decode(*alias ? alias : metadata->getField(&status, i), name);
+                columns.emplace_back(metadata, i, std::move(name), legacyCodePage_,
+                                     i < storedCharsets.size() ? storedCharsets[i] : std::nullopt);
             }
         } catch (...) {
             metadata->release();

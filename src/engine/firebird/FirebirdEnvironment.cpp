@@ -66,17 +66,52 @@ void linkTo(const fs::path& link, const fs::path& target)
         fs::rename(temporary, link, error);
 }
 
+// A copy, not a link: the client library loads its character sets module
+// (intl/libfbintl.so) only from a file that really lies in its root.
+void copyIfChanged(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    if (fs::exists(to, error) && !fs::is_symlink(to, error) && fs::file_size(to, error) == fs::file_size(from, error)
+        && fs::last_write_time(to, error) >= fs::last_write_time(from, error))
+        return;
+    const fs::path temporary = to.string() + "." + std::to_string(::getpid());
+    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(temporary, to, error);
+}
+
+void prepareFolder(const fs::path& ours, const fs::path& installed);
+
+void prepareEntry(const fs::path& ours, const fs::path& installed)
+{
+    std::error_code error;
+    if (installed.filename() == "intl" && fs::is_directory(installed, error)) {
+        if (fs::is_symlink(ours, error))
+            fs::remove(ours, error);
+        fs::create_directory(ours, error);
+        prepareFolder(ours, installed);
+    } else if (installed.extension() == ".so" && installed.parent_path().filename() == "intl") {
+        copyIfChanged(installed, ours);
+    } else {
+        linkTo(ours, installed);
+    }
+}
+
+void prepareFolder(const fs::path& ours, const fs::path& installed)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(installed, error))
+        prepareEntry(ours / entry.path().filename(), entry.path());
+}
+
 bool prepareOurRoot(const fs::path& root, const fs::path& installed)
 {
     std::error_code error;
-    fs::directory_iterator entries(installed, error);
-    if (error)
+    if (!fs::is_directory(installed, error))
         return false;
-    for (const auto& entry : entries) {
-        const fs::path name = entry.path().filename();
-        if (name != "firebird.conf")
-            linkTo(root / name, entry.path());
-    }
+    for (const auto& entry : fs::directory_iterator(installed, error))
+        if (entry.path().filename() != "firebird.conf")
+            prepareEntry(root / entry.path().filename(), entry.path());
     // The first value of a setting counts, so ours stands before the include.
     writeFile(root / "firebird.conf",
         "# Made by kontrola for its own processes; the installed settings follow.\n"
