@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -238,6 +239,69 @@ bool SilentListener::waitForClient(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [this] { return !clients_.empty(); });
+}
+
+std::vector<int> SilentListener::takeClients()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(clients_, {});
+}
+
+StallingRelay::StallingRelay(int serverPort) : serverPort_(serverPort)
+{
+    relay_ = std::thread([this] { run(); });
+}
+
+StallingRelay::~StallingRelay()
+{
+    stop_ = true;
+    relay_.join();
+}
+
+void StallingRelay::stall()
+{
+    stalled_ = true;
+}
+
+void StallingRelay::run()
+{
+    std::vector<std::pair<int, int>> pairs; // client, server
+    while (!stop_) {
+        for (int client : listener_.takeClients()) {
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(serverPort_));
+            if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                pairs.emplace_back(client, server);
+            else
+                ::close(client), ::close(server);
+        }
+        std::vector<pollfd> fds;
+        if (!stalled_)
+            for (const auto& [client, server] : pairs) {
+                fds.push_back({client, POLLIN, 0});
+                fds.push_back({server, POLLIN, 0});
+            }
+        ::poll(fds.data(), fds.size(), 20);
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            const auto& pair = pairs[i / 2];
+            const int to = i % 2 ? pair.first : pair.second;
+            char buffer[65536];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                ssize_t ignored = ::write(to, buffer, static_cast<std::size_t>(got));
+                (void)ignored;
+            } else {
+                ::shutdown(to, SHUT_WR);
+            }
+        }
+    }
+    for (const auto& [client, server] : pairs)
+        ::close(client), ::close(server);
 }
 
 } // namespace kontrola::stoptest

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -75,6 +76,8 @@ public:
     int port() const { return port_; }
     // Waits until a client has connected; false after `limit`.
     bool waitForClient(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // The connections accepted so far, handed over (the listener no longer holds them).
+    std::vector<int> takeClients();
 
 private:
     int listenFd_ = -1;
@@ -84,6 +87,27 @@ private:
     std::condition_variable changed_;
     std::vector<int> clients_;
     std::thread acceptor_;
+};
+
+// A loopback relay to a server that passes everything both ways until
+// stall() is called, and from then on holds every byte: a server that stops
+// answering in the middle of a conversation.
+class StallingRelay {
+public:
+    explicit StallingRelay(int serverPort);
+    ~StallingRelay();
+    int port() const { return listener_.port(); }
+    void stall();
+
+private:
+    void run();
+
+    SilentListener listener_;
+    int serverPort_;
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> stop_{false};
+    std::thread relay_;
+    friend class SilentListener;
 };
 
 } // namespace kontrola::stoptest
