@@ -123,16 +123,12 @@ bool prepareOurRoot(const fs::path& root, const fs::path& installed)
 
 } // namespace
 
-std::string firebirdRootInUse()
-{
-    const char* own = std::getenv("FIREBIRD");
-    return own && *own ? std::string(own) : std::string(KONTROLA_FIREBIRD_ROOT);
-}
-
 bool embeddedEngineInstalled()
 {
+    // The client library loads its plugins from the installed root's folder,
+    // whatever root $FIREBIRD names.
     std::error_code error;
-    return fs::exists(fs::path(firebirdRootInUse()) / "plugins" / "libEngine12.so", error);
+    return fs::exists(fs::path(KONTROLA_FIREBIRD_ROOT) / "plugins" / "libEngine12.so", error);
 }
 
 void prepareFirebirdEnvironment()

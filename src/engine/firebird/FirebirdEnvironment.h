@@ -12,10 +12,7 @@ namespace kontrola::engine {
 // default (Super) forbids. System files are never changed.
 void prepareFirebirdEnvironment();
 
-// The Firebird root the library uses: $FIREBIRD, or the installed root.
-std::string firebirdRootInUse();
-
-// Whether the embedded engine (plugins/libEngine12.so of that root) is there.
+// Whether the embedded engine (plugins/libEngine12.so of the installed root) is there.
 bool embeddedEngineInstalled();
 
 // The Debian package that brings the embedded engine.
