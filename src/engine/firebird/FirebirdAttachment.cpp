@@ -74,21 +74,25 @@ FirebirdAttachment::FirebirdAttachment(const Settings& settings) : settings_(set
                                                 dpb->getBuffer(&status));
         dpb->dispose();
         dpb = nullptr;
+        activity_ = std::make_unique<FirebirdActivity>(attachment_,
+                                                       remote ? settings.readTimeout : std::chrono::seconds(0));
+        watch_ = watchFirebirdActivity(*activity_);
+        FirebirdCall call(*activity_);
         dialect_ = readDialect(attachment_);
     } catch (const Firebird::FbException& failure) {
         if (dpb)
             dpb->dispose();
+        watch_.reset();
         if (attachment_) {
             detachOrRelease(attachment_);
             attachment_ = nullptr;
         }
         if (provider_)
             provider_->release();
+        if (activity_ && activity_->timedOut())
+            fail(failure);
         failToConnect(failure, std::chrono::steady_clock::now() - started);
     }
-    activity_ = std::make_unique<FirebirdActivity>(attachment_,
-                                                   remote ? settings.readTimeout : std::chrono::seconds(0));
-    watch_ = watchFirebirdActivity(*activity_);
 }
 
 FirebirdAttachment::~FirebirdAttachment()
