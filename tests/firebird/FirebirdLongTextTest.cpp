@@ -47,12 +47,12 @@ TEST_F(FirebirdLongTextTest, LongNamesReadWholeInEveryConnectionCharacterSet)
     {
         auto database = fbtestdb::EmbeddedDatabase::create(file, "WIN1250");
         database.execute("CREATE TABLE SUBJEKT (ID INTEGER NOT NULL PRIMARY KEY, NAZIV VARCHAR(32000), "
-                         "OPOMBA VARCHAR(20000))");
+                         "OPOMBA VARCHAR(20000), OZNAKA CHAR(10000))");
         database.execute(insertPadded(1, 32000, "END"));
         database.execute("INSERT INTO SUBJEKT (ID, NAZIV) VALUES (2, 'Mlin')");
         database.execute(insertPadded(3, 9000, "ž"));
         database.execute(insertPadded(4, 32000, "end"));
-        database.execute("UPDATE SUBJEKT SET OPOMBA = (SELECT NAZIV FROM SUBJEKT WHERE ID = 3)");
+        database.execute("UPDATE SUBJEKT SET OPOMBA = (SELECT NAZIV FROM SUBJEKT WHERE ID = 3), OZNAKA = 'Šifra'");
     }
     for (const std::string charset : {"UTF8", "UNICODE_FSS", "WIN1250", "ISO8859_2", "NONE"}) {
         SCOPED_TRACE(charset);
@@ -61,15 +61,18 @@ TEST_F(FirebirdLongTextTest, LongNamesReadWholeInEveryConnectionCharacterSet)
         // Every column, each whole, with its declared size.
         auto connection = connect(file.string(), "", charset);
         auto cursor = connection->openTable({"SUBJEKT", {}});
-        ASSERT_EQ(cursor->fields().size(), 3u);
+        ASSERT_EQ(cursor->fields().size(), 4u);
         EXPECT_EQ(cursor->fields()[1].name, "NAZIV");
         EXPECT_EQ(cursor->fields()[1].size, 32000);
         EXPECT_EQ(cursor->fields()[2].size, 20000);
+        EXPECT_EQ(cursor->fields()[3].size, 10000);
         const auto rows = allRows(*cursor);
         ASSERT_EQ(rows.size(), names.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i][1], names[i]);
             EXPECT_EQ(rows[i][2], names[2]);
+            // CHAR keeps its padding to the declared length, as stored.
+            EXPECT_EQ(rows[i][3], "Šifra" + std::string(10000 - 5, ' '));
         }
     }
 }
