@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #ifndef KONTROLA_FIREBIRD_ROOT
 #define KONTROLA_FIREBIRD_ROOT "/usr/lib/x86_64-linux-gnu/firebird/3.0"
@@ -29,14 +30,18 @@ bool privateFolder(const fs::path& folder)
         && (info.st_mode & 022) == 0;
 }
 
+// $XDG_RUNTIME_DIR/kontrola/firebird, else /tmp/kontrola-UID/firebird;
+// nothing when neither can be made this user's alone.
 fs::path ourRootFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    fs::path base = runtime && *runtime ? fs::path(runtime) : fs::path("/tmp");
-    base /= runtime && *runtime ? std::string("kontrola") : "kontrola-" + std::to_string(::getuid());
-    if (!privateFolder(base) || !privateFolder(base / "firebird"))
-        return {};
-    return base / "firebird";
+    std::vector<fs::path> bases;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        bases.push_back(fs::path(runtime) / "kontrola");
+    bases.push_back(fs::path("/tmp") / ("kontrola-" + std::to_string(::getuid())));
+    for (const auto& base : bases)
+        if (privateFolder(base) && privateFolder(base / "firebird"))
+            return base / "firebird";
+    return {};
 }
 
 // Replaces `path` with `content` in one step, so a process starting at the
