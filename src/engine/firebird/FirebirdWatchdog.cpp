@@ -18,7 +18,13 @@ class FirebirdWatchdog {
 public:
     static FirebirdWatchdog& instance()
     {
-        static FirebirdWatchdog* const watchdog = new FirebirdWatchdog;
+        static FirebirdWatchdog* const watchdog = [] {
+            auto* made = new FirebirdWatchdog;
+            // Registered here, outside the registry's lock, which a stop
+            // request takes after the lock of the hooks.
+            addStopHook([made] { made->cancelRunningCalls(); });
+            return made;
+        }();
         return *watchdog;
     }
 
@@ -28,7 +34,6 @@ public:
         watched_.push_back(activity);
         if (!started_) {
             started_ = true;
-            addStopHook([this] { cancelRunningCalls(); });
             std::thread([this] { run(); }).detach();
         }
         wake_.notify_one();
@@ -71,14 +76,14 @@ private:
 
     void look(FirebirdActivity& activity)
     {
+        const auto now = std::chrono::steady_clock::now();
         const unsigned long long calls = activity.calls_.load();
         if (activity.depth_.load() == 0 || calls != activity.seenCalls_) {
             activity.seenCalls_ = calls;
-            activity.stalledFor_ = {};
+            activity.lastProgress_ = now;
             return;
         }
-        activity.stalledFor_ += tick;
-        if (activity.readTimeout_.count() == 0 || activity.stalledFor_ < activity.readTimeout_
+        if (activity.readTimeout_.count() == 0 || now - activity.lastProgress_ < activity.readTimeout_
             || activity.timedOut_.load())
             return;
         activity.timedOut_.store(true);
@@ -93,7 +98,7 @@ private:
 };
 
 FirebirdActivity::FirebirdActivity(Firebird::IAttachment* attachment, std::chrono::seconds readTimeout)
-    : attachment_(attachment), readTimeout_(readTimeout)
+    : attachment_(attachment), readTimeout_(readTimeout), lastProgress_(std::chrono::steady_clock::now())
 {
 }
 

@@ -42,7 +42,7 @@ private:
     std::atomic<bool> timedOut_{false};
     // The watchdog's own view, touched by its thread only.
     unsigned long long seenCalls_ = 0;
-    std::chrono::milliseconds stalledFor_{0};
+    std::chrono::steady_clock::time_point lastProgress_{};
 };
 
 // Registers `activity` for as long as the returned handle lives; destroy the
