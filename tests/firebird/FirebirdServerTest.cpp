@@ -133,6 +133,19 @@ TEST_F(FirebirdServerTest, StoppedServerGivesTheNetworkError)
 namespace kontrola::fbtest {
 namespace {
 
+TEST_F(FirebirdServerTest, ServerThatStallsInTheLoginFailsAfterTheConnectTimeout)
+{
+    const auto file = temp / "s.fdb";
+    fbtestdb::createSubjektDatabase(file, {"Mlin"});
+    const std::string address = serverAddress();
+    stoptest::StallingRelay relay(std::stoi(address.substr(address.find('/') + 1)));
+    relay.stallAfterFirstAnswer();
+    const std::string server = "127.0.0.1/" + std::to_string(relay.port());
+    useAlias(server + ":" + file.string(), "CONNECT TIMEOUT = 1\n");
+    EXPECT_EQ(connectFailure({"PASSWORD=" + serverPassword()}),
+              "The alias IBTEST got no answer from the server " + server + " within 1 s (CONNECT TIMEOUT)");
+}
+
 TEST_F(FirebirdServerTest, ServerThatStopsAnsweringFailsAfterTheReadTimeout)
 {
     const auto file = temp / "many.fdb";

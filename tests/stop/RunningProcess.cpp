@@ -263,6 +263,11 @@ void StallingRelay::stall()
     stalled_ = true;
 }
 
+void StallingRelay::stallAfterFirstAnswer()
+{
+    stallAfterAnswer_ = true;
+}
+
 void StallingRelay::run()
 {
     std::vector<std::pair<int, int>> pairs; // client, server
@@ -285,6 +290,7 @@ void StallingRelay::run()
                 fds.push_back({server, POLLIN, 0});
             }
         ::poll(fds.data(), fds.size(), 20);
+        std::vector<bool> ended(pairs.size(), false);
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP)))
                 continue;
@@ -295,10 +301,18 @@ void StallingRelay::run()
             if (got > 0) {
                 ssize_t ignored = ::write(to, buffer, static_cast<std::size_t>(got));
                 (void)ignored;
+                if (i % 2 && stallAfterAnswer_)
+                    stalled_ = true;
             } else {
-                ::shutdown(to, SHUT_WR);
+                ended[i / 2] = true; // one side left: the relay of this pair ends
             }
         }
+        for (std::size_t p = pairs.size(); p-- > 0;)
+            if (ended[p]) {
+                ::close(pairs[p].first);
+                ::close(pairs[p].second);
+                pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(p));
+            }
     }
     for (const auto& [client, server] : pairs)
         ::close(client), ::close(server);

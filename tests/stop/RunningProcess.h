@@ -98,6 +98,8 @@ public:
     ~StallingRelay();
     int port() const { return listener_.port(); }
     void stall();
+    // Passes the server's first answer, then stalls: a server that stops in the login.
+    void stallAfterFirstAnswer();
 
 private:
     void run();
@@ -105,6 +107,7 @@ private:
     SilentListener listener_;
     int serverPort_;
     std::atomic<bool> stalled_{false};
+    std::atomic<bool> stallAfterAnswer_{false};
     std::atomic<bool> stop_{false};
     std::thread relay_;
     friend class SilentListener;

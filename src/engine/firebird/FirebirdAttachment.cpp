@@ -2,10 +2,13 @@
 
 #include "engine/Error.h"
 #include "engine/StopRequest.h"
+#include "engine/firebird/FirebirdConnectGuard.h"
 #include "engine/firebird/FirebirdEnvironment.h"
 #include "engine/firebird/FirebirdStatus.h"
 
 #include <ibase.h>
+
+#include <optional>
 
 namespace kontrola::engine {
 namespace {
@@ -58,6 +61,7 @@ FirebirdAttachment::FirebirdAttachment(const Settings& settings) : settings_(set
     const auto started = std::chrono::steady_clock::now();
     FirebirdStatus status;
     Firebird::IXpbBuilder* dpb = nullptr;
+    std::optional<FirebirdConnectGuard> guard; // the login, after the server's first answer
     try {
         provider_ = firebirdMaster()->getDispatcher();
         dpb = firebirdMaster()->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
@@ -70,8 +74,11 @@ FirebirdAttachment::FirebirdAttachment(const Settings& settings) : settings_(set
         // until the server's first answer; ours replaces it.
         if (remote)
             dpb->insertInt(&status, isc_dpb_connect_timeout, static_cast<int>(settings.connectTimeout.count()));
+        if (remote)
+            guard.emplace(FirebirdConnectGuard::portOf(serverOf(settings.database)), settings.connectTimeout);
         attachment_ = provider_->attachDatabase(&status, settings.database.c_str(), dpb->getBufferLength(&status),
                                                 dpb->getBuffer(&status));
+        guard.reset();
         dpb->dispose();
         dpb = nullptr;
         activity_ = std::make_unique<FirebirdActivity>(attachment_,
@@ -80,6 +87,8 @@ FirebirdAttachment::FirebirdAttachment(const Settings& settings) : settings_(set
         FirebirdCall call(*activity_);
         dialect_ = readDialect(attachment_);
     } catch (const Firebird::FbException& failure) {
+        const bool guardFired = guard && guard->fired();
+        guard.reset();
         if (dpb)
             dpb->dispose();
         watch_.reset();
@@ -91,7 +100,7 @@ FirebirdAttachment::FirebirdAttachment(const Settings& settings) : settings_(set
             provider_->release();
         if (activity_ && activity_->timedOut())
             fail(failure);
-        failToConnect(failure, std::chrono::steady_clock::now() - started);
+        failToConnect(failure, guardFired, std::chrono::steady_clock::now() - started);
     }
 }
 
@@ -102,7 +111,7 @@ FirebirdAttachment::~FirebirdAttachment()
     provider_->release();
 }
 
-void FirebirdAttachment::failToConnect(const Firebird::FbException& failure,
+void FirebirdAttachment::failToConnect(const Firebird::FbException& failure, bool guardFired,
                                        std::chrono::steady_clock::duration waited) const
 {
     if (stopRequested())
@@ -110,8 +119,9 @@ void FirebirdAttachment::failToConnect(const Firebird::FbException& failure,
     const std::string& alias = settings_.aliasName;
     if (isRemote(settings_.database)) {
         // The client gives up silently when its connect timeout runs out;
-        // only the time waited tells that case from a refusal.
-        if (waited >= settings_.connectTimeout - std::chrono::milliseconds(200))
+        // only the time waited tells that case from a refusal. Later in the
+        // login, the guard cuts the connect short.
+        if (guardFired || waited >= settings_.connectTimeout - std::chrono::milliseconds(200))
             throw Error("The alias " + alias + " got no answer from the server " + serverOf(settings_.database)
                         + " within " + std::to_string(settings_.connectTimeout.count()) + " s (CONNECT TIMEOUT)");
     } else if (!embeddedEngineInstalled()) {

@@ -19,7 +19,7 @@ public:
         std::string userName;     // empty: none sent
         std::string password;
         std::string characterSet; // connection character set
-        std::chrono::seconds connectTimeout{15}; // up to the server's first answer
+        std::chrono::seconds connectTimeout{15}; // the whole connect, login included
         std::chrono::seconds readTimeout{60};    // longest call without an answer, once connected
     };
 
@@ -46,7 +46,7 @@ public:
     static std::string serverOf(const std::string& database);
 
 private:
-    [[noreturn]] void failToConnect(const Firebird::FbException& failure,
+    [[noreturn]] void failToConnect(const Firebird::FbException& failure, bool guardFired,
                                     std::chrono::steady_clock::duration waited) const;
 
     Settings settings_;
