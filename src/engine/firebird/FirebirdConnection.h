@@ -11,8 +11,8 @@ namespace kontrola::engine {
 // One attached Firebird or InterBase database. Alias parameters: "SERVER NAME"
 // (a connection string such as host:path or host/port:path, or a local file,
 // which the embedded engine opens), "USER NAME", the password, and
-// "CHARACTER SET" (default UTF8), "CONNECT TIMEOUT" (seconds until the server
-// first answers, default 15) and "READ TIMEOUT" (seconds a call may wait for
+// "CHARACTER SET" (default UTF8), "CONNECT TIMEOUT" (seconds a connect may
+// take, login included, default 15) and "READ TIMEOUT" (seconds a call may wait for
 // the server once connected, default 60).
 class FirebirdConnection : public Connection {
 public:
