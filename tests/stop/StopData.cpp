@@ -15,7 +15,7 @@ fs::path largeDatabase(const fs::path& folder, const std::string& name)
     const fs::path file = folder / (name + ".fdb");
     if (!fs::exists(file))
         fbtestdb::createSubjektDatabase(file, kLargeRows,
-                                        [](std::size_t i) { return fbtestdb::sampleSubjectName(i % (kLargeRows / 3)); });
+                                        [](std::size_t i) { return fbtestdb::sampleSubjectName(i / 3); });
     return file;
 }
 

@@ -8,8 +8,9 @@
 
 namespace kontrola::stoptest {
 
-// Rows of the large test database: every name stands three times, so a
-// check writes two report lines for each of the last two thirds of the rows.
+// Rows of the large test database: every name stands three times in a row,
+// so a check writes two report lines for every three rows from the start and
+// its output begins early in the scan, long before its end.
 inline constexpr std::size_t kLargeRows = 300000;
 
 // The large SUBJEKT database (embedded, made once per test program) in `folder`.
