@@ -2,6 +2,7 @@
 
 #include "aliases/AliasDiscovery.h"
 #include "check/CheckRun.h"
+#include "check/CompanyJobs.h"
 #include "check/CompanyLoop.h"
 #include "check/Components.h"
 #include "check/Settings.h"
@@ -97,7 +98,14 @@ int runCheckCommand(const Options& options)
     }
 
     bool anyFailed = false;
-    if (window.allCompanies() && options.keepGoing)
+    if (window.allCompanies() && options.jobs > 1)
+        anyFailed = check::runCompanyJobs(components, window, report, interbasePassword, {}, options.jobs,
+            options.keepGoing ? check::CompanyFailure([&](const std::string& company, const std::exception& failure) {
+                progress.hide();
+                printToStandardError(companyFailureText(company, failure.what()));
+                progress.show();
+            }) : nullptr);
+    else if (window.allCompanies() && options.keepGoing)
         anyFailed = checkEachCompany(components, window, report, progress, interbasePassword);
     else
         check::runCheck(components, window, report, interbasePassword);
