@@ -152,11 +152,13 @@ int RunningProcess::threads() const
     return count;
 }
 
-RunningProcess::Result RunningProcess::finish(std::chrono::milliseconds limit)
+RunningProcess::Result RunningProcess::finish(std::chrono::milliseconds limit, bool closeInputFirst)
 {
     const auto start = std::chrono::steady_clock::now();
-    ::close(inFd_);
-    inFd_ = -1;
+    if (closeInputFirst) {
+        ::close(inFd_);
+        inFd_ = -1;
+    }
     Result result;
     int status = 0;
     for (;;) {
@@ -168,6 +170,10 @@ RunningProcess::Result RunningProcess::finish(std::chrono::milliseconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     reaped_ = true;
+    if (inFd_ >= 0) {
+        ::close(inFd_);
+        inFd_ = -1;
+    }
     result.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     reader_.join();
     if (WIFEXITED(status))

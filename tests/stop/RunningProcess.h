@@ -47,8 +47,10 @@ public:
         std::string err;
         std::chrono::milliseconds took{}; // from finish() being called to the end
     };
-    // Closes standard input and waits for the end (killing it after `limit`).
-    Result finish(std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Waits for the end (killing it after `limit`); standard input is closed
+    // first, or, with `closeInputFirst` false, only once it has ended (a
+    // program that is waiting on its input then sees no end of it).
+    Result finish(std::chrono::milliseconds limit = std::chrono::seconds(60), bool closeInputFirst = true);
 
 private:
     void collect(int outFd, int errFd);

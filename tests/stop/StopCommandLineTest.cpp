@@ -82,7 +82,7 @@ TEST_F(StopCommandLine, SignalEndsTheRunAtEveryStage)
 
     const auto started = [](RunningProcess& p, SilentListener&) {
         // The signal thread runs: the program has passed its first line.
-        for (int i = 0; i < 500 && p.threads() < 2; ++i)
+        for (int i = 0; i < 6000 && p.threads() < 2 && !p.ended(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return p.threads() >= 2;
     };
@@ -104,7 +104,7 @@ TEST_F(StopCommandLine, SignalEndsTheRunAtEveryStage)
         ASSERT_TRUE(stage.reach(*program, listener)) << program->finish().err;
         ASSERT_FALSE(program->ended()) << "it ended before the signal";
         program->signal(stage.signal);
-        const auto result = program->finish(std::chrono::seconds(30));
+        const auto result = program->finish(std::chrono::seconds(30), false);
         EXPECT_EQ(result.killedBy, 0);
         EXPECT_EQ(result.exitStatus, 128 + stage.signal);
         EXPECT_EQ(result.err, "kontrola-check: interrupted\n");
@@ -135,7 +135,7 @@ TEST_F(StopCommandLine, SignalAfterACheckKeepsItsWholeReport)
     auto program = start({"--all-companies"});
     ASSERT_TRUE(listener.waitForClient()) << program->finish().err;
     program->signal(SIGTERM);
-    const auto result = program->finish(std::chrono::seconds(30));
+    const auto result = program->finish(std::chrono::seconds(30), false);
     EXPECT_EQ(result.exitStatus, 143);
     EXPECT_EQ(result.err, "kontrola-check: interrupted\n");
     // Every line of the first company, each with its company.

@@ -47,7 +47,7 @@ TEST(StopOnServer, SignalDuringAScanThroughTheServer)
         ASSERT_TRUE(program.waitForOutput([](const std::string& out) { return !out.empty(); }))
             << program.finish().err;
         program.signal(signal);
-        const auto result = program.finish(std::chrono::seconds(30));
+        const auto result = program.finish(std::chrono::seconds(30), false);
         EXPECT_EQ(result.exitStatus, 128 + signal);
         EXPECT_EQ(result.err, "kontrola-check: interrupted\n");
         EXPECT_TRUE(wholeLines(result.out));
