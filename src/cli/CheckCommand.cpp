@@ -78,7 +78,7 @@ int runCheckCommand(const Options& options)
     if (options.kind)
         window.setKind(*options.kind);
     if (options.directory)
-        window.setDirectory(*options.directory);
+        window.chooseDirectory(*options.directory);
     if (options.allCompanies) {
         if (*options.allCompanies && !window.allCompaniesOffered())
             throw engine::Error("The company register " + std::string(check::companyRegisterPath)

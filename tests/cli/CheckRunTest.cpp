@@ -233,5 +233,62 @@ TEST_F(CheckRun, ParadoxDirectoryFromTheAliasOrTheCommandLine)
     }
 }
 
+// Which SUBJEKT.DB a single-database Paradox check reads: the alias's own
+// PATH, whatever folder the program runs in, unless --directory chose one; an
+// alias without PATH reads the working directory, or the chosen one.
+TEST_F(CheckRun, ParadoxDirectoryOfEachAliasForm)
+{
+    const auto own = paradoxDatabase("own", {"Lastno", "LASTNO"});
+    const auto working = paradoxDatabase("working", {"Tuje", "TUJE"});
+    const auto chosen = paradoxDatabase("c/Izbrano", {"Izbrano", "izbrano"});
+    const std::string path = own.string();
+    writeEngineConfig(
+        "[alias Standard]\nTYPE = STANDARD\nPATH = " + path + "\n\n"
+        "[alias Mixed]\nTYPE = STANDARD\nPATH = " + path + "\nDEFAULT DRIVER = Paradox\n\n"
+        "[alias Lower]\nTYPE = STANDARD\npath = " + path + "\ndefault driver = PARADOX\n\n"
+        "[alias Exact]\nTYPE = STANDARD\nPATH = " + path + "\nDEFAULT DRIVER = PARADOX\n\n"
+        "[alias NoPath]\nTYPE = STANDARD\nDEFAULT DRIVER = PARADOX\n\n");
+
+    struct Case {
+        std::string alias;
+        std::vector<std::string> directory;
+        std::string out;
+    };
+    const std::string ownLines = "Lastno <---> LASTNO\n";
+    const std::string chosenLines = "Izbrano <---> izbrano\n";
+    const Case cases[] = {
+        {"Standard", {}, ownLines},
+        {"Standard", {"--directory", chosen.string()}, chosenLines},
+        {"Mixed", {}, ownLines},
+        {"Mixed", {"--directory", "C:\\IZBRANO"}, chosenLines},
+        {"Lower", {}, ownLines},
+        {"Lower", {"--directory", chosen.string()}, chosenLines},
+        {"Exact", {}, ownLines},
+        {"Exact", {"--directory", "../c/Izbrano"}, chosenLines},
+        {"NoPath", {}, "Tuje <---> TUJE\n"},
+        {"NoPath", {"--directory", chosen.string()}, chosenLines},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--alias", c.alias, "--one-database"};
+        args.insert(args.end(), c.directory.begin(), c.directory.end());
+        SCOPED_TRACE(c.alias + (c.directory.empty() ? "" : " " + c.directory.back()));
+        ChildSetup setup;
+        setup.workingDirectory = working.string();
+        const auto result = run(args, setup);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+
+    // The engine configuration named relative to where the program started
+    // is still found once --directory has moved the working directory.
+    ChildSetup setup;
+    setup.workingDirectory = working.string();
+    setup.environment["KONTROLA_ENGINE_CONFIG"] = "../engine.ini";
+    const auto result = run({"--alias", "NoPath", "--one-database", "--directory", chosen.string()}, setup);
+    EXPECT_EQ(result.out, chosenLines);
+    EXPECT_EQ(result.err, "");
+}
+
 } // namespace
 } // namespace kontrola::clitest

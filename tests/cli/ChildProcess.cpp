@@ -116,6 +116,8 @@ ChildResult runChild(const ChildSetup& setup)
         ::dup2(setup.stderrTerminal ? slave : err.write, 2);
         if (slave > 2)
             ::close(slave);
+        if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0)
+            ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

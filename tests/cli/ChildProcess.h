@@ -19,6 +19,8 @@ struct ChildSetup {
     std::string stdoutFile;
     // With stdinTerminal: the input is typed only once the terminal shows this text.
     std::string typeAfter;
+    // When set, the program starts in this folder instead of the test's.
+    std::string workingDirectory;
 };
 
 struct ChildResult {
