@@ -126,6 +126,37 @@ TEST_F(TdsEngine, ValuesLongerThanOneReadArriveWhole)
     EXPECT_EQ(read({"Naziv", "Opis"}, {"PASSWORD=Skrito-čž99"}), (Rows{{narrow, wide}, {"kratko", ""}}));
 }
 
+TEST_F(TdsEngine, PrimaryKeyComesFromTheCatalogueAndTravelsWithEachRecord)
+{
+    TdsTable table;
+    table.columns = {{"Naziv", "varchar", 80}, {"Leto", "int"}, {"Sifra", "int"}};
+    table.key = {"Sifra", "Leto"};
+    table.rows = {{"Mlin", "2024", "7"}, {slovene, "2025", "9"}};
+    TdsResponder server(zorvak(table));
+    configure(server.server());
+
+    Database database;
+    database.setAliasName("ZorvakSQL");
+    database.params() = {"USER NAME=sa", "PASSWORD=Skrito-čž99"};
+    Table tbSubj("tbSubj");
+    tbSubj.setDatabase(&database);
+    tbSubj.setTableName("SUBJEKT");
+    tbSubj.setColumnsRead({"Naziv"});
+    tbSubj.setPrimaryKeyRead(true);
+    tbSubj.open();
+    // The key in its own order, not the table's, whatever else is read.
+    std::vector<std::string> keyNames;
+    for (const std::size_t column : tbSubj.keyColumns())
+        keyNames.push_back(tbSubj.fields()[column].name);
+    EXPECT_EQ(keyNames, (std::vector<std::string>{"Sifra", "Leto"}));
+    Rows rows;
+    for (; !tbSubj.eof(); tbSubj.next())
+        rows.push_back({std::string(tbSubj.fieldText("Naziv")), std::string(tbSubj.columnText(tbSubj.keyColumns()[0])),
+            std::string(tbSubj.columnText(tbSubj.keyColumns()[1]))});
+    EXPECT_EQ(rows, (Rows{{"Mlin", "7", "2024"}, {slovene, "9", "2025"}}));
+    EXPECT_THAT(server.log(), HasSubstr("sp_pkeys"));
+}
+
 TEST_F(TdsEngine, DatabaseNameChoosesTheDatabase)
 {
     TdsFixture fixture = zorvak(subjekt("varchar", {"Zorvak"}));

@@ -138,6 +138,8 @@ class Session:
     def done(self, status=0x00, count=None, command=0xC1, token=DONE):
         if count is not None:
             status |= 0x10
+        if token == DONEINPROC:
+            status |= 0x01  # more follows: the procedure's own status and DONEPROC
         rows = struct.pack("<Q" if self.at_least("7.2") else "<I", count or 0)
         return bytes([token]) + struct.pack("<HH", status, command) + rows
 
