@@ -4,6 +4,7 @@
 #include "cli/FailureText.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
+#include "cli/StopOnSignal.h"
 #include "cli/UsageError.h"
 #include "engine/Error.h"
 
@@ -41,6 +42,7 @@ int run(const cli::Options& options)
 
 int main(int argc, char** argv)
 {
+    cli::stopOnSignals();
     // Report lines go out as they are found but in blocks, not one write each.
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
