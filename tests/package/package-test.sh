@@ -244,6 +244,7 @@ done
 # The package of every library a program links must be a dependency.
 owner_of() {
     local path=$1 candidate
+    [ -n "$path" ] || return 1
     for candidate in "$path" "$(readlink -f "$path")" "/usr$path" "${path#/usr}"; do
         dpkg -S "$candidate" 2>/dev/null | grep -v '^diversion' | head -n 1 | cut -d: -f1 | grep . && return 0
     done
@@ -254,7 +255,8 @@ for program in kontrola kontrola-check; do
     [ -f "$binary" ] || continue
     missing=""
     for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-        path=$(ldd "$binary" | awk -v lib="$soname" '$1 == lib { print $3 }')
+        # The dynamic loader is listed by its path alone, without "=>".
+        path=$(ldd "$binary" | awk -v lib="$soname" '$1 == lib { print $3 } $2 != "=>" && $1 ~ ("/" lib "$") { print $1 }' | head -n 1)
         owner=$(owner_of "$path") || owner=""
         if [ -z "$owner" ] || ! has "$depends" "$owner"; then
             missing+=" $soname(${owner:-no package})"
@@ -363,6 +365,10 @@ EOF
         bash -c '[ "$1" = 2 ] && [ -s "$2" ] && [ ! -s "$3" ]' _ "$(without firebird)" "$work/without-firebird.err" "$work/without-firebird.out"
     check "without $optional, an MS SQL alias fails with a message (status 2)" \
         bash -c '[ "$1" = 2 ] && [ -s "$2" ] && [ ! -s "$3" ]' _ "$(without mssql)" "$work/without-mssql.err" "$work/without-mssql.out"
+    check "without the embedded engine, the message names its package firebird3.0-server-core" \
+        grep -q 'install the package firebird3.0-server-core' "$work/without-firebird.err"
+    check "without FreeTDS, the message names its package tdsodbc" \
+        grep -q 'install the package tdsodbc' "$work/without-mssql.err"
     echo "without the embedded engine: $(tr '\n' ' ' <"$work/without-firebird.err")"
     echo "without FreeTDS: $(tr '\n' ' ' <"$work/without-mssql.err")"
 fi
