@@ -9,10 +9,12 @@ namespace kontrola::cli {
 std::string usageText()
 {
     return "Usage: kontrola-check [--alias NAME] [--kind interbase|mssql|paradox] [--directory DIR]\n"
-           "                      [--all-companies | --one-database] [--format text|tsv|json] [--keep-going]\n"
+           "                      [--all-companies | --one-database] [--format text|tsv|json]\n"
+           "                      [--keep-going] [--strict-register] [--jobs N]\n"
+           "                      [--match exact|fingerprint|similar] [--distance N]\n"
            "       kontrola-check --list-aliases [--format text|tsv|json]\n"
            "       kontrola-check --set-interbase-password\n"
-           "       kontrola-check --help | --version\n";
+           "       kontrola-check -h | --help | -V | --version\n";
 }
 
 std::string helpText()
@@ -26,25 +28,45 @@ std::string helpText()
           "  --alias NAME            engine alias to check (default IBZorvak)\n"
           "  --kind KIND             database kind: interbase, mssql or paradox\n"
           "                          (default: detected from the alias's driver)\n"
-          "  --directory DIR         Paradox data directory to check in single-database\n"
-          "                          mode (default: the alias's PATH for a Paradox alias,\n"
-          "                          else the working directory)\n"
-          "  --all-companies         check every company of the register\n"
-          "                          (default when the register is found)\n"
+          "  --directory DIR         Paradox data directory to check; only for a\n"
+          "                          single-database Paradox check (default: the alias's\n"
+          "                          PATH for a Paradox alias, else the working directory)\n"
+          "  --all-companies         check every company of the register; a missing\n"
+          "                          register is then an error (use it in cron jobs)\n"
           "  --one-database          check only the database the alias names\n"
+          "                          (without either: every company when the register is\n"
+          "                          found, else one database, said on standard error)\n"
           "  --format FORMAT         text: the report lines (default);\n"
-          "                          tsv: company, first name, repeated name;\n"
-          "                          json: one object per line with company, first, name\n"
+          "                          tsv: company, first name, repeated name, first\n"
+          "                          position, position, first key, key;\n"
+          "                          json: one object per line with company, first, name,\n"
+          "                          first_position, position, first_key, key\n"
+          "                          (and match, group in the fingerprint/similar modes)\n"
           "  --keep-going            in all-companies mode, report a failing company on\n"
           "                          standard error and go on with the next\n"
+          "  --strict-register       in all-companies mode, a register line that changes\n"
+          "                          nothing of the alias fails its company (else a warning)\n"
+          "  --jobs N                companies checked at the same time, 1 to 64 (default 1)\n"
+          "  --match MODE            exact: names equal ignoring case (default);\n"
+          "                          fingerprint: equal after folding case, diacritics,\n"
+          "                          punctuation, blanks and word order;\n"
+          "                          similar: fingerprints within --distance edits\n"
+          "  --distance N            with --match similar: the largest edit distance\n"
+          "                          (default 1)\n"
           "  --list-aliases          print the engine's aliases and their drivers\n"
           "  --set-interbase-password\n"
-          "                          read the InterbasePassword setting from standard\n"
-          "                          input and store it in the user's settings file\n"
-          "  --help                  print this help\n"
-          "  --version               print the version\n"
+          "                          read the InterbasePassword setting (one line, at most\n"
+          "                          255 bytes) from standard input and store it in the\n"
+          "                          user's settings file\n"
+          "  -h, --help              print this help (wins over every other option)\n"
+          "  -V, --version           print the version\n"
           "\n"
-          "Exit status: 0 no repeats, 1 repeats found, 2 a failure or a bad command line.\n";
+          "Control characters, DEL, C1 controls and bidirectional controls in names are\n"
+          "written as visible escapes (\\n, \\t, \\x1b, \\u202e; a backslash as \\\\) in text\n"
+          "and tsv; json escapes them as JSON does, and always is valid JSON.\n"
+          "\n"
+          "Exit status: 0 no repeats; 1 repeats found; 2 the run could not do its job (a\n"
+          "failure, or a bad command line); 3 with --keep-going, some companies failed.\n";
 }
 
 std::string versionText()

@@ -30,7 +30,7 @@ TEST_F(CheckRun, OneDatabasePrintsTheReportLinesAndExitsOneForRepeats)
 
     const auto result = run({});
     EXPECT_EQ(result.out, "Mlin <---> MLIN\nŽaga d.o.o. <---> žaga D.O.O.\nMlin <---> mlin\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, registerFallbackNote);
     EXPECT_EQ(result.exitStatus, 1);
 }
 
@@ -41,7 +41,7 @@ TEST_F(CheckRun, NoRepeatsPrintNothingAndExitZero)
 
     const auto result = run({});
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, registerFallbackNote);
     EXPECT_EQ(result.exitStatus, 0);
 }
 
@@ -51,9 +51,12 @@ TEST_F(CheckRun, OutputThatCannotBeWrittenIsAFailure)
     writeEngineConfig(firebirdAlias("IBZorvak", file));
     ChildSetup full;
     full.stdoutFile = "/dev/full";
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--list-aliases"}}) {
+    const std::string failure = "kontrola-check: Cannot write the report: No space left on device.\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, registerFallbackNote + failure}, {{"--list-aliases"}, failure}};
+    for (const auto& [args, err] : cases) {
         const auto result = run(args, full);
-        EXPECT_EQ(result.err, "Cannot write the report: No space left on device.\n");
+        EXPECT_EQ(result.err, err);
         EXPECT_EQ(result.exitStatus, 2);
     }
 }
@@ -65,8 +68,9 @@ TEST_F(CheckRun, UnknownAliasFailsAsTheErrorBoxWouldShowIt)
         std::vector<std::string> args;
         std::string err;
     };
-    for (const Case& c : {Case{{"--alias", "Nope"}, "Invalid alias name Nope.\n"},
-             Case{{}, "Invalid alias name IBZorvak.\n"}}) {
+    const std::string listThem = "kontrola-check: Run kontrola-check --list-aliases to see every alias.\n";
+    for (const Case& c : {Case{{"--alias", "Nope"}, "kontrola-check: Invalid alias name Nope.\n" + listThem},
+             Case{{}, "kontrola-check: Invalid alias name IBZorvak.\n" + listThem}}) {
         const auto result = run(c.args);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
@@ -126,7 +130,8 @@ TEST_F(CheckRun, AllCompaniesWithoutARegisterIsAFailure)
 
     const auto result = run({"--all-companies"});
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "The company register c:\\Podjetje.DB was not found, so all companies cannot be checked.\n");
+    EXPECT_EQ(result.err,
+        "kontrola-check: The company register c:\\Podjetje.DB was not found, so all companies cannot be checked.\n");
     EXPECT_EQ(result.exitStatus, 2);
 }
 
@@ -145,19 +150,24 @@ TEST_F(CheckRun, AFailingCompanyStopsTheRunUnlessKeepGoing)
     // The lines found before the failure stay printed; the rest is skipped.
     const auto stopped = run({});
     EXPECT_EQ(stopped.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
-    EXPECT_EQ(stopped.err, "tbSubj: Field 'Naziv' not found.\n");
+    EXPECT_EQ(stopped.err, "kontrola-check: tbSubj: Field 'Naziv' not found.\n");
     EXPECT_EQ(stopped.exitStatus, 2);
 
     const auto kept = run({"--keep-going"});
     EXPECT_EQ(kept.out, "Pod: Alfa <---> Mlin <---> MLIN\nPod: Gama <---> Cena <---> CENA\n");
-    EXPECT_THAT(kept.err, StartsWith("Pod: Beta <---> tbSubj: Field 'Naziv' not found.\nPod: Delta <---> "));
+    EXPECT_THAT(kept.err, StartsWith("kontrola-check: company \"Beta\": tbSubj: Field 'Naziv' not found.\n"
+                                     "kontrola-check: company \"Delta\": "));
     EXPECT_THAT(kept.err, HasSubstr(missing.string()));
-    EXPECT_EQ(kept.err.find("Pod: ", 1), kept.err.find("Pod: Delta")); // one message per failing company
-    EXPECT_EQ(kept.exitStatus, 2);
+    // One message per failing company (a message may have lines of its own).
+    EXPECT_EQ(kept.err.find("company \"", 20), kept.err.find("company \"Delta\""));
+    EXPECT_EQ(kept.err.find("company \"Delta\"", kept.err.find("company \"Delta\"") + 1), std::string::npos);
+    // Some companies failed: neither "repeats found" nor "could not run".
+    EXPECT_EQ(kept.exitStatus, 3);
 }
 
 // Names with tabs, quotes, backslashes, line breaks and non-ASCII text, in a
-// company whose name holds them too: every format carries them whole.
+// company whose name holds them too: every format carries them whole, each
+// repeat on one line.
 TEST_F(CheckRun, EachFormatCarriesEveryCharacterWhole)
 {
     const auto file = firebirdDatabase("odd", {"Tab\there", "TAB\tHERE", "Pot \"Mlin\" C:\\x", "POT \"MLIN\" c:\\X",
@@ -171,27 +181,28 @@ TEST_F(CheckRun, EachFormatCarriesEveryCharacterWhole)
     };
     const Case cases[] = {
         {{"--format", "text"},
-            "Pod: A\t\"1\"\\ Č <---> Tab\there <---> TAB\tHERE\n"
-            "Pod: A\t\"1\"\\ Č <---> Pot \"Mlin\" C:\\x <---> POT \"MLIN\" c:\\X\n"
-            "Pod: A\t\"1\"\\ Č <---> Line\nbreak <---> LINE\nBREAK\n"
-            "Pod: A\t\"1\"\\ Č <---> Žaga <---> žaga\n"},
+            R"(Pod: A\t"1"\\ Č <---> Tab\there <---> TAB\tHERE
+Pod: A\t"1"\\ Č <---> Pot "Mlin" C:\\x <---> POT "MLIN" c:\\X
+Pod: A\t"1"\\ Č <---> Line\nbreak <---> LINE\nBREAK
+Pod: A\t"1"\\ Č <---> Žaga <---> žaga
+)"},
         {{"--format=tsv"},
-            R"(A\t"1"\\ Č	Tab\there	TAB\tHERE
-A\t"1"\\ Č	Pot "Mlin" C:\\x	POT "MLIN" c:\\X
-A\t"1"\\ Č	Line\nbreak	LINE\nBREAK
-A\t"1"\\ Č	Žaga	žaga
+            R"(A\t"1"\\ Č	Tab\there	TAB\tHERE	1	2		
+A\t"1"\\ Č	Pot "Mlin" C:\\x	POT "MLIN" c:\\X	3	4		
+A\t"1"\\ Č	Line\nbreak	LINE\nBREAK	5	6		
+A\t"1"\\ Č	Žaga	žaga	7	8		
 )"},
         {{"--format", "json"},
-            R"({"company":"A\t\"1\"\\ Č","first":"Tab\there","name":"TAB\tHERE"}
-{"company":"A\t\"1\"\\ Č","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X"}
-{"company":"A\t\"1\"\\ Č","first":"Line\nbreak","name":"LINE\nBREAK"}
-{"company":"A\t\"1\"\\ Č","first":"Žaga","name":"žaga"}
+            R"({"company":"A\t\"1\"\\ Č","first":"Tab\there","name":"TAB\tHERE","first_position":1,"position":2,"first_key":{},"key":{}}
+{"company":"A\t\"1\"\\ Č","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X","first_position":3,"position":4,"first_key":{},"key":{}}
+{"company":"A\t\"1\"\\ Č","first":"Line\nbreak","name":"LINE\nBREAK","first_position":5,"position":6,"first_key":{},"key":{}}
+{"company":"A\t\"1\"\\ Č","first":"Žaga","name":"žaga","first_position":7,"position":8,"first_key":{},"key":{}}
 )"},
         {{"--format", "json", "--one-database"},
-            R"({"company":"","first":"Tab\there","name":"TAB\tHERE"}
-{"company":"","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X"}
-{"company":"","first":"Line\nbreak","name":"LINE\nBREAK"}
-{"company":"","first":"Žaga","name":"žaga"}
+            R"({"company":"","first":"Tab\there","name":"TAB\tHERE","first_position":1,"position":2,"first_key":{},"key":{}}
+{"company":"","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X","first_position":3,"position":4,"first_key":{},"key":{}}
+{"company":"","first":"Line\nbreak","name":"LINE\nBREAK","first_position":5,"position":6,"first_key":{},"key":{}}
+{"company":"","first":"Žaga","name":"žaga","first_position":7,"position":8,"first_key":{},"key":{}}
 )"},
     };
     for (const Case& c : cases) {
@@ -217,12 +228,14 @@ TEST_F(CheckRun, ParadoxDirectoryFromTheAliasOrTheCommandLine)
     };
     const auto missing = dir() / "nope";
     const Case cases[] = {
-        {{"--alias", "Par"}, "Mlin <---> MLIN\n", "", 1},
-        {{"--alias", "Par", "--directory", other.string()}, "Žaga <---> žaga\n", "", 1},
+        {{"--alias", "Par"}, "Mlin <---> MLIN\n", registerFallbackNote, 1},
+        {{"--alias", "Par", "--directory", other.string()}, "Žaga <---> žaga\n", registerFallbackNote, 1},
         // A Windows path goes through the engine's drive mapping, ignoring case.
-        {{"--alias", "Par", "--directory", "C:\\PODATKI"}, "Žaga <---> žaga\n", "", 1},
+        {{"--alias", "Par", "--directory", "C:\\PODATKI"}, "Žaga <---> žaga\n", registerFallbackNote, 1},
         {{"--alias", "Par", "--directory", missing.string()}, "",
-            "Cannot change to the directory " + missing.string() + ": " + missing.string() + " does not exist.\n", 2},
+            "kontrola-check: Cannot change to the directory " + missing.string() + ": " + missing.string()
+                + " does not exist.\n",
+            2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

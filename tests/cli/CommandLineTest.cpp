@@ -27,11 +27,11 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors)
     const Case cases[] = {
         {{"--help"}, 0, "Usage: kontrola-check [--alias NAME]", ""},
         {{"--version"}, 0, "kontrola-check " KONTROLA_VERSION "\n", ""},
-        {{"--bogus"}, 2, "", "kontrola-check: unknown option '--bogus'\nUsage: kontrola-check"},
-        {{"--format", "xml"}, 2, "", "kontrola-check: invalid format 'xml' (text, tsv or json)\nUsage:"},
-        {{"--kind"}, 2, "", "kontrola-check: option --kind needs a value\nUsage:"},
+        {{"--bogus"}, 2, "", "kontrola-check: unknown option '--bogus'\nTry 'kontrola-check --help'"},
+        {{"--format", "xml"}, 2, "", "kontrola-check: invalid format 'xml' (text, tsv or json)\nTry "},
+        {{"--kind"}, 2, "", "kontrola-check: option --kind needs a value\nTry "},
         {{"--one-database", "--keep-going"}, 2, "",
-            "kontrola-check: --keep-going applies to the all-companies mode only\nUsage:"},
+            "kontrola-check: --keep-going applies to the all-companies mode only\nTry "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -87,7 +87,7 @@ std::string storedPassword(const std::map<std::string, std::string>& environment
 TEST_F(CommandLine, SetInterbasePasswordFromAPipe)
 {
     ChildSetup setup;
-    setup.input = "pw \"from\" pipe \\ č\nnext line is not read\n";
+    setup.input = "pw \"from\" pipe \\ č\n";
     const auto result = run({"--set-interbase-password"}, setup);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
@@ -110,7 +110,7 @@ TEST_F(CommandLine, SetInterbasePasswordNeedsInput)
 {
     const auto result = run({"--set-interbase-password"});
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "No password was given on standard input.\n");
+    EXPECT_EQ(result.err, "kontrola-check: No password was given on standard input.\n");
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
@@ -124,7 +124,7 @@ TEST_F(CommandLine, SettingsFileReadableByOthersIsRefused)
 
     const auto result = run({});
     EXPECT_EQ(result.out, "");
-    EXPECT_THAT(result.err, StartsWith("The settings file " + settingsFile().string()));
+    EXPECT_THAT(result.err, StartsWith(registerFallbackNote + "kontrola-check: The settings file " + settingsFile().string()));
     EXPECT_THAT(result.err, HasSubstr("0644"));
     EXPECT_EQ(result.exitStatus, 2);
 
