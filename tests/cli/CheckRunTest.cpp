@@ -3,6 +3,9 @@
 #include "CliFixture.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
 
 namespace kontrola::clitest {
 namespace {
@@ -243,6 +246,94 @@ TEST_F(CheckRun, ParadoxDirectoryFromTheAliasOrTheCommandLine)
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.exitStatus, c.status);
+    }
+}
+
+} // namespace
+} // namespace kontrola::clitest
+
+namespace kontrola::clitest {
+namespace {
+
+// Names that could steer the administrator's terminal or split a report
+// line, in a company whose name holds controls too: text and tsv write them
+// as visible escapes, json reads back to the stored text.
+TEST_F(CheckRun, TrickyNamesThroughEveryFormat)
+{
+    const std::vector<std::string> names = {"Esc\x1b[31m", "ESC\x1b[31M", "Mlin \u202Eo.o.d", "MLIN \u202EO.O.D",
+        "Line\nbreak", "LINE\nBREAK", "Ctl\x01x", "CTL\x01X", "Del\x7f", "DEL\x7f", "Nel\u0085", "NEL\u0085",
+        "Back\\slash", "BACK\\SLASH"};
+    const auto file = firebirdDatabase("tricky", names);
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+    const std::string company = "Firma\x1b]0;x\x07 d.o.o.";
+    writeRegister({{company, "SERVER NAME=" + file.string()}});
+
+    const std::string visibleCompany = "Firma\\x1b]0;x\\x07 d.o.o.";
+    const std::vector<std::pair<std::string, std::string>> visiblePairs = {{"Esc\\x1b[31m", "ESC\\x1b[31M"},
+        {"Mlin \\u202eo.o.d", "MLIN \\u202eO.O.D"}, {"Line\\nbreak", "LINE\\nBREAK"}, {"Ctl\\x01x", "CTL\\x01X"},
+        {"Del\\x7f", "DEL\\x7f"}, {"Nel\\u0085", "NEL\\u0085"}, {"Back\\\\slash", "BACK\\\\SLASH"}};
+
+    std::string text, tsv;
+    for (std::size_t i = 0; i < visiblePairs.size(); ++i) {
+        const auto& [first, name] = visiblePairs[i];
+        text += "Pod: " + visibleCompany + " <---> " + first + " <---> " + name + "\n";
+        tsv += visibleCompany + "\t" + first + "\t" + name + "\t" + std::to_string(2 * i + 1) + "\t"
+            + std::to_string(2 * i + 2) + "\t\t\n";
+    }
+    const auto textRun = run({});
+    EXPECT_EQ(textRun.out, text);
+    EXPECT_EQ(textRun.exitStatus, 1);
+    const auto tsvRun = run({"--format", "tsv"});
+    EXPECT_EQ(tsvRun.out, tsv);
+
+    const auto jsonRun = run({"--format", "json"});
+    EXPECT_EQ(jsonRun.exitStatus, 1);
+    std::istringstream lines(jsonRun.out);
+    std::string line;
+    std::size_t count = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_LT(2 * count + 1, names.size());
+        EXPECT_EQ(line.find('\x1b'), std::string::npos);
+        EXPECT_EQ(line.find("\u202E"), std::string::npos);
+        const auto object = nlohmann::json::parse(line);
+        EXPECT_EQ(object.at("company").get<std::string>(), company);
+        EXPECT_EQ(object.at("first").get<std::string>(), names[2 * count]);
+        EXPECT_EQ(object.at("name").get<std::string>(), names[2 * count + 1]);
+        EXPECT_EQ(object.at("position").get<int>(), static_cast<int>(2 * count + 2));
+        ++count;
+    }
+    EXPECT_EQ(count, visiblePairs.size());
+}
+
+// Alias names are written as the configuration holds them, which need not
+// be valid UTF-8: json stays valid, text and tsv show the bytes as escapes.
+TEST_F(CheckRun, AliasNamesThatAreNotUtf8)
+{
+    writeEngineConfig("[alias Stari\xff\xC8 \x1b[2J\u202E]\nTYPE = STANDARD\nPATH = /x\n\n");
+    const auto text = run({"--list-aliases"});
+    EXPECT_EQ(text.out, "Stari\\xff\\xc8 \\x1b[2J\\u202e\tSTANDARD\n");
+    EXPECT_EQ(run({"--list-aliases", "--format", "tsv"}).out, text.out);
+    const auto json = run({"--list-aliases", "--format", "json"});
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_EQ(json.out, "{\"name\":\"Stari\uFFFD\uFFFD \\u001b[2J\\u202e\",\"driver\":\"STANDARD\"}\n");
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("name").get<std::string>(), "Stari\uFFFD\uFFFD \x1b[2J\u202E");
+}
+
+// With --keep-going a report that cannot be written ends the run at once
+// with one message: it is no failure of the companies after it.
+TEST_F(CheckRun, KeepGoingStopsAtAWriteFailure)
+{
+    const auto alfa = firebirdDatabase("alfa", {"Mlin", "MLIN"});
+    const auto missing = dir() / "missing.fdb";
+    writeEngineConfig(firebirdAlias("IBZorvak", alfa));
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()}, {"Beta", "SERVER NAME=" + missing.string()},
+        {"Gama", "SERVER NAME=" + missing.string()}, {"Delta", "SERVER NAME=" + alfa.string()}});
+    ChildSetup full;
+    full.stdoutFile = "/dev/full";
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--keep-going"}, {"--keep-going", "--format", "json"}}) {
+        const auto result = run(args, full);
+        EXPECT_EQ(result.err, "kontrola-check: Cannot write the report: No space left on device.\n");
+        EXPECT_EQ(result.exitStatus, 2);
     }
 }
 

@@ -19,6 +19,8 @@ struct ChildSetup {
     std::string stdoutFile;
     // With stdinTerminal: the input is typed only once the terminal shows this text.
     std::string typeAfter;
+    // The program starts with these standard descriptors closed (0, 1, 2).
+    std::vector<int> closedDescriptors;
 };
 
 struct ChildResult {
