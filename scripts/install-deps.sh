@@ -10,6 +10,8 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # command line: JSON output (header-only)
+  nlohmann-json3-dev
   # engine
   libicu-dev libinih-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
