@@ -50,12 +50,12 @@ std::vector<std::string> closestAliasNames(std::string_view name, const std::vec
 
 std::string invalidAliasText(std::string_view name, const std::vector<std::string>& aliases)
 {
-    std::string text = engine::errorBoxText("Invalid alias name " + visibleText(name)) + '\n';
+    std::string text = engine::errorBoxText("Invalid alias name " + messageText(name)) + '\n';
     const auto closest = closestAliasNames(name, aliases);
     if (!closest.empty()) {
         text += "Closest alias names: ";
         for (std::size_t i = 0; i < closest.size(); ++i)
-            text += (i ? ", " : "") + visibleText(closest[i]);
+            text += (i ? ", " : "") + messageText(closest[i]);
         text += ". ";
     }
     text += "Run kontrola-check --list-aliases to see every alias";

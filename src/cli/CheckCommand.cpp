@@ -129,7 +129,7 @@ private:
         const std::string failure = *misfit + ", so only the alias's own database (" + ownDatabase_
             + ") could be checked, which --strict-register refuses";
         if (!options_.keepGoing)
-            throw engine::Error("company \"" + visibleText(company) + "\": " + failure);
+            throw engine::Error("company \"" + messageText(company) + "\": " + failure);
         printMessage(companyFailureText(company, failure));
         return false;
     }
@@ -185,7 +185,7 @@ int runCheckCommand(const Options& options)
     if (options.directory) {
         if (window.kind() != engine::DatabaseKind::Paradox || window.allCompanies())
             throw UsageError("--directory applies to a single-database Paradox check only, and the alias "
-                + visibleText(window.aliasText()) + " is checked as " + kindName(window.kind())
+                + messageText(window.aliasText()) + " is checked as " + kindName(window.kind())
                 + (window.allCompanies() ? " for every company of the register" : ""));
         window.setDirectory(*options.directory);
     }

@@ -39,7 +39,7 @@ std::string failureText(const std::string& message)
 
 std::string companyFailureText(std::string_view company, const std::string& message)
 {
-    return failureText("company \"" + visibleText(company) + "\": " + message);
+    return failureText("company \"" + messageText(company) + "\": " + message);
 }
 
 std::string usageErrorText(const std::string& message)

@@ -61,7 +61,7 @@ void ProgressLine::startCompany(std::string name)
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f')
             c = ' ';
-    company_ = visibleText(name);
+    company_ = messageText(name);
     // Thousands of quick companies must not flood the terminal: at most one
     // redraw a tenth of a second, but the last company is always shown.
     if (!shown_ || index_ == total_ || std::chrono::steady_clock::now() - lastDraw_ >= redrawInterval)

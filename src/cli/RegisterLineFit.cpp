@@ -13,9 +13,9 @@ std::optional<std::string> registerLineMisfit(std::string_view registerLine, con
     const auto name = engine::paramLineName(registerLine);
     if (!name)
         return std::nullopt;
-    const std::string parameter = visibleText(*name);
+    const std::string parameter = messageText(*name);
     if (!engine::findParam(alias.params, *name))
-        return "the register line sets " + parameter + ", a parameter the alias " + visibleText(alias.name)
+        return "the register line sets " + parameter + ", a parameter the alias " + messageText(alias.name)
             + " does not have";
     if (engine::firstParamLineValue(ownLines, *name))
         return "the register line sets " + parameter + ", which the check's own " + parameter + " line sets first";
@@ -29,7 +29,7 @@ std::string databaseDescription(const engine::ConnectRequest& request)
         if (const engine::Param* param = engine::findParam(request.params, name)) {
             if (!text.empty())
                 text += ", ";
-            text += std::string(name) + "=" + visibleText(param->value);
+            text += std::string(name) + "=" + messageText(param->value);
         }
     }
     return text.empty() ? "no database named" : text;

@@ -55,7 +55,9 @@ bool isBidiControl(char32_t codePoint)
     return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
-std::string visibleText(std::string_view text)
+namespace {
+
+std::string escaped(std::string_view text, bool escapeBackslash)
 {
     std::string out;
     out.reserve(text.size());
@@ -68,7 +70,7 @@ std::string visibleText(std::string_view text)
             continue;
         }
         switch (codePoint) {
-        case '\\': out += "\\\\"; break;
+        case '\\': out += escapeBackslash ? "\\\\" : "\\"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
@@ -83,6 +85,18 @@ std::string visibleText(std::string_view text)
         text.remove_prefix(length);
     }
     return out;
+}
+
+} // namespace
+
+std::string visibleText(std::string_view text)
+{
+    return escaped(text, true);
+}
+
+std::string messageText(std::string_view text)
+{
+    return escaped(text, false);
 }
 
 } // namespace kontrola::cli

@@ -12,6 +12,10 @@ namespace kontrola::cli {
 // valid UTF-8 becomes "\xHH". Everything else passes unchanged.
 std::string visibleText(std::string_view text);
 
+// The same for a message on standard error, but a backslash stays as it is
+// (Windows paths read better), since nobody parses a message back.
+std::string messageText(std::string_view text);
+
 // Whether a code point is one of the bidirectional controls above.
 bool isBidiControl(char32_t codePoint);
 
