@@ -22,6 +22,7 @@
 #include "engine/Table.h"
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace kontrola::cli {
@@ -38,11 +39,11 @@ std::size_t countRecords(engine::Table& table)
 
 // The alias the user named must exist; the window's own message, then the
 // closest names. Checked once, before anything is connected.
-void requireAlias(const std::string& name)
+engine::AliasConfig requireAlias(const std::string& name)
 {
     const engine::EngineConfig config = engine::EngineConfig::load();
-    if (config.findAlias(name))
-        return;
+    if (const engine::AliasConfig* alias = config.findAlias(name))
+        return *alias;
     std::vector<std::string> names;
     for (const auto& alias : config.aliases())
         names.push_back(alias.name);
@@ -70,9 +71,10 @@ std::string kindName(engine::DatabaseKind kind)
 class CompanyRun {
 public:
     CompanyRun(const check::Components& components, CommandLineWindow& window, StreamReport& report,
-        ProgressLine& progress, const Options& options, const std::string& interbasePassword)
+        ProgressLine& progress, const Options& options, const std::string& interbasePassword,
+        engine::AliasConfig alias)
         : components_(components), window_(window), report_(report), progress_(progress), options_(options),
-          interbasePassword_(interbasePassword)
+          interbasePassword_(interbasePassword), alias_(std::move(alias))
     {
     }
 
@@ -81,8 +83,6 @@ public:
         // The lines the check itself gives every company, before its register line.
         check::prepareConnection(components_, window_, true, interbasePassword_);
         ownLines_ = components_.database.params();
-        const engine::EngineConfig config = engine::EngineConfig::load();
-        alias_ = *config.findAlias(window_.aliasText());
 
         bool anyFailed = false;
         engine::Table& tbPodjetje = components_.tbPodjetje;
@@ -90,10 +90,11 @@ public:
         for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
             const std::string company(tbPodjetje.fieldText("Podjetje"));
             try {
-                if (!registerLineFits(company))
-                    anyFailed = true;
-                else
+                if (registerLineFits(company)) {
                     check::checkCurrentCompany(components_, window_, report_, interbasePassword_, checkOptions);
+                } else {
+                    anyFailed = true;
+                }
             } catch (const engine::Abort&) {
                 throw;
             } catch (const OutputError&) {
@@ -130,6 +131,7 @@ private:
             + ") could be checked, which --strict-register refuses";
         if (!options_.keepGoing)
             throw engine::Error("company \"" + messageText(company) + "\": " + failure);
+        window_.repaint(); // the company's turn, as a checked one has
         printMessage(companyFailureText(company, failure));
         return false;
     }
@@ -147,8 +149,8 @@ private:
     ProgressLine& progress_;
     const Options& options_;
     const std::string& interbasePassword_;
-    std::vector<std::string> ownLines_;
     engine::AliasConfig alias_;
+    std::vector<std::string> ownLines_;
     std::string ownDatabase_;
 };
 
@@ -171,7 +173,7 @@ int runCheckCommand(const Options& options)
     // --one-database needs no register, so a broken one does not stop it.
     if (options.allCompanies != false)
         check::discoverCompanyRegister(components, window);
-    requireAlias(window.aliasText());
+    engine::AliasConfig alias = requireAlias(window.aliasText());
     aliases::detectAliasKind(session, window, window.aliasText());
     if (options.kind)
         window.setKind(*options.kind);
@@ -211,7 +213,8 @@ int runCheckCommand(const Options& options)
 
     bool anyFailed = false;
     if (window.allCompanies())
-        anyFailed = CompanyRun(components, window, report, progress, options, interbasePassword).run(checkOptions);
+        anyFailed = CompanyRun(components, window, report, progress, options, interbasePassword, std::move(alias))
+                        .run(checkOptions);
     else
         check::runCheck(components, window, report, interbasePassword, checkOptions);
     progress.hide();
