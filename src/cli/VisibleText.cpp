@@ -62,6 +62,15 @@ std::string escaped(std::string_view text, bool escapeBackslash)
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
+        // Printable ASCII but the backslash, the bulk of any name, goes in runs.
+        std::size_t run = 0;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F && text[run] != '\\')
+            ++run;
+        if (run > 0) {
+            out.append(text.substr(0, run));
+            text.remove_prefix(run);
+            continue;
+        }
         char32_t codePoint = 0;
         const std::size_t length = decodeUtf8(text, codePoint);
         if (length == 0) {
