@@ -335,6 +335,14 @@ TEST_F(CheckRun, KeepGoingStopsAtAWriteFailure)
         EXPECT_EQ(result.err, "kontrola-check: Cannot write the report: No space left on device.\n");
         EXPECT_EQ(result.exitStatus, 2);
     }
+
+    // A reader that went away, with SIGPIPE ignored (as under some service
+    // managers): the same, with the pipe's reason.
+    ChildSetup piped;
+    piped.stdoutReaderGone = true;
+    const auto result = run({"--keep-going"}, piped);
+    EXPECT_EQ(result.err, "kontrola-check: Cannot write the report: Broken pipe.\n");
+    EXPECT_EQ(result.exitStatus, 2);
 }
 
 } // namespace

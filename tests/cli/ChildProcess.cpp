@@ -104,6 +104,8 @@ ChildResult runChild(const ChildSetup& setup)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
+    if (setup.stdoutReaderGone)
+        closeFd(out.read);
     const pid_t pid = ::fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
@@ -123,7 +125,7 @@ ChildResult runChild(const ChildSetup& setup)
             ::close(slave);
         for (int fd : setup.closedDescriptors)
             ::close(fd);
-        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGPIPE, setup.stdoutReaderGone ? SIG_IGN : SIG_DFL);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

@@ -21,6 +21,9 @@ struct ChildSetup {
     std::string typeAfter;
     // The program starts with these standard descriptors closed (0, 1, 2).
     std::vector<int> closedDescriptors;
+    // Standard output is a pipe nobody reads any more, and the program starts
+    // with SIGPIPE ignored, so each write fails with EPIPE.
+    bool stdoutReaderGone = false;
 };
 
 struct ChildResult {
