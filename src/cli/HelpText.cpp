@@ -8,9 +8,10 @@ namespace kontrola::cli {
 
 std::string usageText()
 {
-    return "Usage: kontrola-check [--alias NAME] [--kind interbase|mssql|paradox] [--directory DIR]\n"
-           "                      [--all-companies | --one-database] [--format text|tsv|json]\n"
-           "                      [--keep-going] [--strict-register] [--jobs N]\n"
+    return "Usage: kontrola-check [--alias NAME] [--kind interbase|mssql|paradox]\n"
+           "                      [--directory DIR] [--all-companies | --one-database]\n"
+           "                      [--format text|tsv|json] [--keep-going]\n"
+           "                      [--strict-register] [--jobs N]\n"
            "                      [--match exact|fingerprint|similar] [--distance N]\n"
            "       kontrola-check --list-aliases [--format text|tsv|json]\n"
            "       kontrola-check --set-interbase-password\n"
@@ -45,8 +46,10 @@ std::string helpText()
           "  --keep-going            in all-companies mode, report a failing company on\n"
           "                          standard error and go on with the next\n"
           "  --strict-register       in all-companies mode, a register line that changes\n"
-          "                          nothing of the alias fails its company (else a warning)\n"
-          "  --jobs N                companies checked at the same time, 1 to 64 (default 1)\n"
+          "                          nothing of the alias fails its company (without it:\n"
+          "                          a warning, and the alias's own database is checked)\n"
+          "  --jobs N                in all-companies mode, companies checked at the same\n"
+          "                          time, 1 to 64 (default 1)\n"
           "  --match MODE            exact: names equal ignoring case (default);\n"
           "                          fingerprint: equal after folding case, diacritics,\n"
           "                          punctuation, blanks and word order;\n"
