@@ -2,16 +2,14 @@
 
 #include "aliases/AliasDiscovery.h"
 #include "check/CheckRun.h"
-#include "check/CompanyLoop.h"
 #include "check/Components.h"
 #include "check/Settings.h"
 #include "cli/AliasSuggestion.h"
 #include "cli/CommandLineWindow.h"
+#include "cli/CompanyRun.h"
 #include "cli/ExitStatus.h"
 #include "cli/FailureText.h"
-#include "cli/OutputError.h"
 #include "cli/ProgressLine.h"
-#include "cli/RegisterLineFit.h"
 #include "cli/StreamReport.h"
 #include "cli/UsageError.h"
 #include "cli/VisibleText.h"
@@ -62,97 +60,6 @@ std::string kindName(engine::DatabaseKind kind)
     }
     return "paradox";
 }
-
-// The all-companies run of runCheck, with what the command line adds: a
-// register line that does not fit the alias is warned about (or, with
-// --strict-register, fails its company), and with --keep-going a failing
-// company is reported and the run goes on. A report that cannot be written
-// ends the run in any case. True when any company failed.
-class CompanyRun {
-public:
-    CompanyRun(const check::Components& components, CommandLineWindow& window, StreamReport& report,
-        ProgressLine& progress, const Options& options, const std::string& interbasePassword,
-        engine::AliasConfig alias)
-        : components_(components), window_(window), report_(report), progress_(progress), options_(options),
-          interbasePassword_(interbasePassword), alias_(std::move(alias))
-    {
-    }
-
-    bool run(const check::CheckOptions& checkOptions)
-    {
-        // The lines the check itself gives every company, before its register line.
-        check::prepareConnection(components_, window_, true, interbasePassword_);
-        ownLines_ = components_.database.params();
-
-        bool anyFailed = false;
-        engine::Table& tbPodjetje = components_.tbPodjetje;
-        report_.clear();
-        for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
-            const std::string company(tbPodjetje.fieldText("Podjetje"));
-            try {
-                if (registerLineFits(company)) {
-                    check::checkCurrentCompany(components_, window_, report_, interbasePassword_, checkOptions);
-                } else {
-                    anyFailed = true;
-                }
-            } catch (const engine::Abort&) {
-                throw;
-            } catch (const OutputError&) {
-                throw;
-            } catch (const std::exception& failure) {
-                if (!options_.keepGoing)
-                    throw;
-                anyFailed = true;
-                printMessage(companyFailureText(company, failure.what()));
-            }
-        }
-        return anyFailed;
-    }
-
-private:
-    // Warns about a register line that changes nothing of the alias; false
-    // when --strict-register makes that the company's failure and the run
-    // goes on (without --keep-going the failure ends the run).
-    bool registerLineFits(const std::string& company)
-    {
-        const auto misfit = registerLineMisfit(components_.tbPodjetje.fieldText("DataBase"), alias_, ownLines_);
-        if (!misfit)
-            return true;
-        if (ownDatabase_.empty()) {
-            components_.database.params() = ownLines_;
-            ownDatabase_ = databaseDescription(components_.database.connectRequest());
-        }
-        if (!options_.strictRegister) {
-            printMessage(companyFailureText(company,
-                *misfit + "; checked the alias's own database instead (" + ownDatabase_ + ")"));
-            return true;
-        }
-        const std::string failure = *misfit + ", so only the alias's own database (" + ownDatabase_
-            + ") could be checked, which --strict-register refuses";
-        if (!options_.keepGoing)
-            throw engine::Error("company \"" + messageText(company) + "\": " + failure);
-        window_.repaint(); // the company's turn, as a checked one has
-        printMessage(companyFailureText(company, failure));
-        return false;
-    }
-
-    void printMessage(const std::string& text)
-    {
-        progress_.hide();
-        printToStandardError(text);
-        progress_.show();
-    }
-
-    const check::Components& components_;
-    CommandLineWindow& window_;
-    StreamReport& report_;
-    ProgressLine& progress_;
-    const Options& options_;
-    const std::string& interbasePassword_;
-    engine::AliasConfig alias_;
-    std::vector<std::string> ownLines_;
-    std::string ownDatabase_;
-};
 
 } // namespace
 
