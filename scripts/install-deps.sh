@@ -13,7 +13,7 @@ packages=(
   # command line: JSON output (header-only)
   nlohmann-json3-dev
   # engine
-  libicu-dev libinih-dev
+  libicu-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   # tests: SQLite files for the ODBC driver tests

@@ -18,12 +18,14 @@ DatabaseKind kindOfDriver(std::string_view driverName)
 
 void discoverAliases(const engine::Session& session, AliasWindow& window)
 {
-    const auto names = session.aliasNames();
+    // One reading of the configuration serves the whole discovery.
+    const engine::AliasRegistry registry = session.read();
+    const auto names = registry.aliasNames();
     AliasScan preferred;
     for (const auto& name : names) {
         // Every alias's lines are read, and before its name is listed, so an
         // alias that cannot be read stops the list there.
-        const auto lines = session.aliasParams(name);
+        const auto lines = registry.aliasParams(name);
         if (engine::asciiUpper(name) == "IBZORVAK")
             preferred = scanAliasLines(lines);
         window.addAlias(name);
@@ -41,10 +43,11 @@ void discoverAliases(const engine::Session& session, AliasWindow& window)
 
 void detectAliasKind(const engine::Session& session, AliasWindow& window, std::string_view aliasName)
 {
-    const std::string driverName = session.driverName(aliasName);
+    const engine::AliasRegistry registry = session.read();
+    const std::string driverName = registry.driverName(aliasName);
     window.setKind(kindOfDriver(driverName));
     // The lines of the alias the box names; every caller passes that text.
-    const AliasScan scan = scanAliasLines(session.aliasParams(window.aliasText()));
+    const AliasScan scan = scanAliasLines(registry.aliasParams(window.aliasText()));
     if (scan.paradox && !scan.dataPath.empty())
         window.setDirectory(scan.dataPath);
     window.setDirectoryControlsVisible(window.kind() == DatabaseKind::Paradox);

@@ -1,12 +1,12 @@
 #include "check/Settings.h"
 
 #include "engine/Error.h"
+#include "engine/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -110,21 +110,18 @@ std::string readAll(int fd, const std::filesystem::path& file)
 // refuse such files: the password must stay the user's own.
 std::optional<std::string> readSettingsFile(const std::filesystem::path& file, bool guarded)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw Error("Cannot open the settings file " + file.string() + ": " + systemError(errno));
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    // Opened without blocking and refused unless a regular file, so a FIFO
+    // in its place can never hang a check; only a file that is not there at
+    // all (not even as a dangling link) counts as no settings.
+    engine::OpenedFile opened = engine::openRegularFile(file);
+    if (opened.absent)
+        return std::nullopt;
+    if (!opened.fd)
+        throw Error("The settings file " + file.string() + " " + opened.problem);
+    const int fd = opened.fd.get();
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         throw Error("Cannot examine the settings file " + file.string() + ": " + systemError(errno));
-    if (!S_ISREG(info.st_mode))
-        throw Error("The settings file " + file.string() + " is not a regular file");
     if (guarded) {
         if (info.st_uid != ::geteuid())
             throw Error("The settings file " + file.string()

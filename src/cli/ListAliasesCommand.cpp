@@ -10,9 +10,10 @@ namespace kontrola::cli {
 
 int listAliasesCommand(const Options& options)
 {
-    const engine::Session session;
-    for (const std::string& name : session.aliasNames()) {
-        const std::string line = formatAlias(options.format, name, session.driverName(name)) + '\n';
+    // One reading of the configuration for the whole list.
+    const engine::AliasRegistry registry = engine::Session().read();
+    for (const std::string& name : registry.aliasNames()) {
+        const std::string line = formatAlias(options.format, name, registry.driverName(name)) + '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     flushStandardOutput();

@@ -1,15 +1,12 @@
 #include "engine/EngineConfigParser.h"
 
 #include "engine/Error.h"
-
-#include <ini.h>
+#include "engine/RegularFile.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace kontrola::engine {
 
@@ -17,14 +14,15 @@ namespace {
 
 constexpr std::size_t maxAliasName = 31;
 constexpr std::string_view aliasPrefix = "alias ";
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-std::string trim(std::string_view text)
+std::string_view trim(std::string_view text)
 {
     const auto begin = text.find_first_not_of(" \t\r\n");
     if (begin == std::string_view::npos)
         return {};
     const auto end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
+    return text.substr(begin, end - begin + 1);
 }
 
 bool isAliasSection(std::string_view section)
@@ -32,9 +30,12 @@ bool isAliasSection(std::string_view section)
     return section.size() > aliasPrefix.size() && equalsIgnoreAsciiCase(section.substr(0, aliasPrefix.size()), aliasPrefix);
 }
 
-int handler(void* user, const char* section, const char* name, const char* value)
+std::string head(unsigned code)
 {
-    return static_cast<EngineConfigParser*>(user)->onValue(section, name, value) ? 1 : 0;
+    char text[128];
+    std::snprintf(text, sizeof text,
+        "An error occurred while attempting to initialize the Borland Database Engine (error $%.4x)", code);
+    return text;
 }
 
 } // namespace
@@ -44,129 +45,164 @@ EngineConfigParser::EngineConfigParser(std::filesystem::path file) : file_(std::
     config_.file_ = file_;
 }
 
+void EngineConfigParser::failMissing(const std::string& reason)
+{
+    throw Error(head(FileMissing) + "\n" + reason);
+}
+
 void EngineConfigParser::fail(Code code, const std::string& reason) const
 {
-    char head[128];
-    std::snprintf(head, sizeof head,
-        "An error occurred while attempting to initialize the Borland Database Engine (error $%.4x)",
-        static_cast<unsigned>(code));
-    throw Error(std::string(head) + "\n" + file_.string() + ": " + reason);
+    throw Error(head(code) + "\n" + file_.string() + ": " + reason);
+}
+
+void EngineConfigParser::failAt(Code code, const std::string& reason) const
+{
+    fail(code, "line " + std::to_string(lineNo_) + ": " + reason);
+}
+
+std::string EngineConfigParser::firstAt(int line) const
+{
+    return " (first at line " + std::to_string(line) + ")";
+}
+
+std::string EngineConfigParser::readText() const
+{
+    OpenedFile opened = openRegularFile(file_);
+    if (opened.absent)
+        fail(FileMissing, "the engine configuration file does not exist");
+    if (!opened.fd)
+        fail(FileUnreadable, "the engine configuration " + opened.problem);
+    std::string problem;
+    std::string text = readWholeFile(opened.fd, problem);
+    if (!problem.empty())
+        fail(FileUnreadable, "cannot read the engine configuration: " + problem);
+    return text;
 }
 
 EngineConfig EngineConfigParser::parse()
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec))
-        fail(FileMissing, "the engine configuration file does not exist");
-    if (std::filesystem::is_directory(file_, ec))
-        fail(FileUnreadable, "the engine configuration is a directory, not a file");
-    FILE* f = std::fopen(file_.c_str(), "r");
-    if (!f)
-        fail(FileUnreadable, std::string("cannot read the engine configuration: ") + std::strerror(errno));
-
-    readSectionOrder();
-    // Values are kept as written (a ";" may be part of a path) and long lines
-    // (a 255-character path) are read whole.
-    ini_allow_inline_comments = false;
-    ini_use_stack = false;
-    ini_allow_realloc = true;
-    ini_max_line = 8192;
-    const int result = ini_parse_file(f, handler, this);
-    std::fclose(f);
-    if (result < 0)
-        fail(FileUnreadable, "cannot read the engine configuration");
-    if (result > 0)
-        fail(firstFault_.empty() ? SyntaxError : BadSetting,
-            "line " + std::to_string(result) + ": " + (firstFault_.empty() ? "syntax error" : firstFault_));
-
+    const std::string text = readText();
+    std::string_view rest(text);
+    // Editors on Windows start UTF-8 files with a byte-order mark.
+    if (rest.substr(0, byteOrderMark.size()) == byteOrderMark)
+        rest.remove_prefix(byteOrderMark.size());
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        ++lineNo_;
+        parseLine(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
     for (const auto& alias : config_.aliases_)
         if (alias.driverName.empty())
             fail(BadSetting, "alias " + alias.name + " has no TYPE");
     return std::move(config_);
 }
 
-// Aliases keep the order of their sections, and a section must be known even
-// before (or without) any of its lines, so the headers are read first.
-void EngineConfigParser::readSectionOrder()
+void EngineConfigParser::parseLine(std::string_view raw)
 {
-    std::ifstream in(file_);
-    std::string text;
-    int lineNo = 0;
-    while (std::getline(in, text)) {
-        ++lineNo;
-        const std::string line = trim(text);
-        if (line.size() < 2 || line.front() != '[' || line.find(']') == std::string::npos)
-            continue;
-        const std::string section = trim(std::string_view(line).substr(1, line.find(']') - 1));
-        if (equalsIgnoreAsciiCase(section, "drives") || equalsIgnoreAsciiCase(section, "engine"))
-            continue;
-        const auto where = "line " + std::to_string(lineNo) + ": ";
-        if (!isAliasSection(section))
-            fail(BadSetting, where + "unknown section [" + section + "]; expected [drives], [engine] or [alias NAME]");
-        const std::string name = trim(std::string_view(section).substr(aliasPrefix.size()));
-        if (name.empty())
-            fail(BadSetting, where + "an alias section without a name");
-        if (name.size() > maxAliasName)
-            fail(BadSetting, where + "the alias name " + name + " is longer than 31 characters");
-        if (config_.findAlias(name))
-            fail(BadSetting, where + "the alias " + name + " is defined twice");
-        config_.aliases_.push_back(AliasConfig{name, {}, {}});
+    // A NUL would cut the value short wherever it is used: refuse the line.
+    if (raw.find('\0') != std::string_view::npos)
+        failAt(BadSetting, "the line holds a NUL character (byte 0); the file must be text");
+    const std::string_view line = trim(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#')
+        return;
+    if (line.front() == '[') {
+        const auto close = line.find(']');
+        if (close == std::string_view::npos)
+            failAt(SyntaxError, "syntax error: a section header without \"]\"");
+        enterSection(std::string(trim(line.substr(1, close - 1))));
+        return;
     }
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        failAt(SyntaxError, "syntax error: neither [SECTION] nor NAME = VALUE");
+    const std::string name(trim(line.substr(0, equals)));
+    if (name.empty())
+        failAt(SyntaxError, "syntax error: a value without a name");
+    addValue(name, std::string(trim(line.substr(equals + 1))));
 }
 
-AliasConfig* EngineConfigParser::aliasFor(const std::string& section)
+void EngineConfigParser::enterSection(const std::string& section)
 {
-    const std::string name = trim(std::string_view(section).substr(aliasPrefix.size()));
-    for (auto& alias : config_.aliases_)
-        if (alias.name == name)
-            return &alias;
-    return nullptr;
-}
-
-bool EngineConfigParser::onValue(const char* sectionText, const char* nameText, const char* valueText)
-{
-    const std::string section = trim(sectionText);
-    const std::string name = nameText;
-    const std::string value = valueText;
-    auto fault = [&](std::string reason) {
-        if (firstFault_.empty())
-            firstFault_ = std::move(reason);
-        return false;
-    };
-    if (section.empty())
-        return fault("the parameter " + name + " stands outside a section");
+    alias_ = nullptr;
     if (equalsIgnoreAsciiCase(section, "drives")) {
-        if (name.size() != 1 || !std::isalpha(static_cast<unsigned char>(name[0])))
-            return fault("a drive is one letter, not \"" + name + "\"");
-        if (value.empty())
-            return fault("the drive " + name + " maps to no directory");
-        config_.drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))] = value;
-        return true;
+        if (drivesLine_)
+            failAt(BadSetting, "a second [drives] section" + firstAt(drivesLine_));
+        drivesLine_ = lineNo_;
+        section_ = Section::Drives;
+        return;
     }
     if (equalsIgnoreAsciiCase(section, "engine")) {
-        if (equalsIgnoreAsciiCase(name, "CODE PAGE")) {
-            char* end = nullptr;
-            const long codePage = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || codePage <= 0 || codePage > 65535)
-                return fault("CODE PAGE must be a code page number such as 1250, not \"" + value + "\"");
-            config_.defaultCodePage_ = static_cast<int>(codePage);
-            return true;
-        }
-        return fault("unknown engine setting " + name);
+        if (engineLine_)
+            failAt(BadSetting, "a second [engine] section" + firstAt(engineLine_));
+        engineLine_ = lineNo_;
+        section_ = Section::Engine;
+        return;
     }
-    AliasConfig* alias = aliasFor(section);
-    if (!alias)
-        return fault("unknown section [" + section + "]");
-    if (equalsIgnoreAsciiCase(name, "TYPE")) {
-        if (!alias->driverName.empty())
-            return fault("alias " + alias->name + " has TYPE twice");
+    if (!isAliasSection(section))
+        failAt(BadSetting, "unknown section [" + section + "]; expected [drives], [engine] or [alias NAME]");
+    const std::string name(trim(std::string_view(section).substr(aliasPrefix.size())));
+    if (name.empty())
+        failAt(BadSetting, "an alias section without a name");
+    if (name.size() > maxAliasName)
+        failAt(BadSetting, "the alias name " + name + " is longer than 31 characters");
+    const auto [place, added] = config_.aliasIndex_.emplace(asciiUpper(name), config_.aliases_.size());
+    if (!added)
+        failAt(BadSetting, "the alias " + name + " is defined twice" + firstAt(aliasLines_[place->second]));
+    config_.aliases_.push_back(AliasConfig{name, {}, {}});
+    aliasLines_.push_back(lineNo_);
+    typeLines_.push_back(0);
+    alias_ = &config_.aliases_.back();
+    section_ = Section::Alias;
+}
+
+void EngineConfigParser::addValue(const std::string& name, const std::string& value)
+{
+    switch (section_) {
+    case Section::None:
+        failAt(BadSetting, "the parameter " + name + " stands outside a section");
+    case Section::Drives: {
+        if (name.size() != 1 || !std::isalpha(static_cast<unsigned char>(name[0])))
+            failAt(BadSetting, "a drive is one letter, not \"" + name + "\"");
+        if (value.empty())
+            failAt(BadSetting, "the drive " + name + " maps to no directory");
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        const auto [place, added] = driveLines_.emplace(letter, lineNo_);
+        if (!added)
+            failAt(BadSetting, std::string("the drive ") + letter + " is mapped twice" + firstAt(place->second));
+        config_.drives_[letter] = value;
+        return;
+    }
+    case Section::Engine: {
+        if (!equalsIgnoreAsciiCase(name, "CODE PAGE"))
+            failAt(BadSetting, "unknown engine setting " + name);
+        if (codePageLine_)
+            failAt(BadSetting, "CODE PAGE is given twice" + firstAt(codePageLine_));
+        char* end = nullptr;
+        const long codePage = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || codePage <= 0 || codePage > 65535)
+            failAt(BadSetting, "CODE PAGE must be a code page number such as 1250, not \"" + value + "\"");
+        codePageLine_ = lineNo_;
+        config_.defaultCodePage_ = static_cast<int>(codePage);
+        return;
+    }
+    case Section::Alias:
+        break;
+    }
+    // Parameter names are kept in upper case, as the engine's registry
+    // returns them; values stay exactly as written.
+    const std::string upperName = asciiUpper(name);
+    if (upperName == "TYPE") {
+        int& typeLine = typeLines_.back();
+        if (typeLine)
+            failAt(BadSetting, "alias " + alias_->name + " has TYPE twice" + firstAt(typeLine));
         if (value.empty() || value.size() > maxAliasName)
-            return fault("alias " + alias->name + " has no valid TYPE");
-        alias->driverName = value;
-        return true;
+            failAt(BadSetting, "alias " + alias_->name + " has no valid TYPE");
+        typeLine = lineNo_;
+        alias_->driverName = value;
+        return;
     }
-    alias->params.push_back(Param{name, value});
-    return true;
+    alias_->params.push_back(Param{upperName, value});
 }
 
 } // namespace kontrola::engine

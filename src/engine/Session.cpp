@@ -1,38 +1,29 @@
 #include "engine/Session.h"
 
-#include "engine/EngineConfig.h"
 #include "engine/Error.h"
 
 namespace kontrola::engine {
 
-namespace {
-
-const AliasConfig& requireAlias(const EngineConfig& config, std::string_view alias)
+AliasRegistry Session::read() const
 {
-    if (const AliasConfig* found = config.findAlias(alias))
-        return *found;
-    throw Error("Invalid alias name " + std::string(alias));
+    return AliasRegistry(EngineConfig::load());
 }
 
-} // namespace
-
-std::vector<std::string> Session::aliasNames() const
+std::vector<std::string> AliasRegistry::aliasNames() const
 {
-    const EngineConfig config = EngineConfig::load();
     std::vector<std::string> names;
-    names.reserve(config.aliases().size());
-    for (const auto& alias : config.aliases())
+    names.reserve(config_.aliases().size());
+    for (const auto& alias : config_.aliases())
         names.push_back(alias.name);
     return names;
 }
 
-std::vector<std::string> Session::aliasParams(std::string_view alias) const
+std::vector<std::string> AliasRegistry::aliasParams(std::string_view alias) const
 {
-    const EngineConfig config = EngineConfig::load();
-    const AliasConfig* found = config.findAlias(alias);
+    const AliasConfig* found = config_.findAlias(alias);
     if (!found)
         throw Error("The alias " + std::string(alias) + " is not defined in the engine configuration "
-            + config.file().string());
+            + config_.file().string());
     std::vector<std::string> lines;
     lines.reserve(found->params.size());
     for (const auto& param : found->params)
@@ -40,10 +31,11 @@ std::vector<std::string> Session::aliasParams(std::string_view alias) const
     return lines;
 }
 
-std::string Session::driverName(std::string_view alias) const
+std::string AliasRegistry::driverName(std::string_view alias) const
 {
-    const EngineConfig config = EngineConfig::load();
-    return requireAlias(config, alias).driverName;
+    if (const AliasConfig* found = config_.findAlias(alias))
+        return found->driverName;
+    throw Error("Invalid alias name " + std::string(alias));
 }
 
 } // namespace kontrola::engine

@@ -73,7 +73,9 @@ std::unique_ptr<Cursor> Table::openCursor()
         const EngineConfig config = EngineConfig::load();
         const auto file = resolveLocalPath(tableName_, config.drives());
         std::error_code ec;
-        if (!file || !std::filesystem::is_regular_file(*file, ec))
+        // Only a path where nothing stands is missing; anything else that
+        // stands there is opened, and opening says what is wrong with it.
+        if (!file || !std::filesystem::exists(std::filesystem::symlink_status(*file, ec)))
             throw Error("Table does not exist: " + tableName_
                 + (file ? " (looked for " + file->string() + ")" : " (its drive is not mapped)"));
         ParadoxOpenOptions options;

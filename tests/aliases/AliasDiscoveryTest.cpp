@@ -31,6 +31,10 @@ TEST_F(AliasDiscovery, PresetsFromThePreferredAliasWhateverItsCase)
         // A Paradox line and a server line: the server line wins.
         {"[alias IBZorvak]\nTYPE = STANDARD\nDEFAULT DRIVER = PARADOX\nSERVER NAME = x\nPATH = D:\\Data\n", DatabaseKind::Interbase, "d/Data"},
         {"[alias IBZorvak]\nTYPE = STANDARD\nPATH = D:\\DATA\nDEFAULT DRIVER = PARADOX\nPATH=\n", DatabaseKind::Paradox, "start"},
+        // Names in any case meet the line rules; values count as written.
+        {"[alias IBZorvak]\ntype = STANDARD\npath = D:\\DATA\ndefault driver = PARADOX\n", DatabaseKind::Paradox, "d/Data"},
+        {"[alias IBZorvak]\nType = MSSQL\nServer Name = sql1\n", DatabaseKind::Interbase, "start"},
+        {"[alias IBZorvak]\nTYPE = STANDARD\nPath = D:\\DATA\nDefault Driver = Paradox\n", DatabaseKind::MsSql, "start"},
     };
     for (const auto& c : cases) {
         configure("[alias Other]\nTYPE = INTRBASE\nSERVER NAME = h:/x.fdb\n" + c.section);
@@ -75,19 +79,25 @@ TEST_F(AliasDiscovery, EngineThatCannotStartLeavesEverythingAsDesigned)
     EXPECT_EQ(window_.directory, local("start"));
 }
 
-TEST_F(AliasDiscovery, AliasWhoseLinesCannotBeReadStopsTheList)
+TEST_F(AliasDiscovery, ReadsTheConfigurationOnceAndAnEditCountsFromTheNextOperation)
 {
     configure("[alias A]\n" + paradoxAlias + "[alias B]\n" + paradoxAlias + "[alias IBZorvak]\n" + paradoxAlias);
-    // The configuration breaks while the list is being filled.
+    // The configuration changes while the list is being filled: the discovery
+    // goes on with the reading it started from.
     window_.afterAdd = [&](const std::string& name) {
         if (name == "A")
-            dir_.write("engine.ini", "[broken\n");
+            configure("[alias Z]\nTYPE = MSSQL\n");
     };
-    const std::string message = errorOf([&] { aliases::discoverAliases(session_, window_); });
-    EXPECT_NE(message.find("(error $2103)"), std::string::npos) << message;
-    EXPECT_EQ(window_.items, (std::vector<std::string>{"A"}));
-    EXPECT_EQ(window_.kindValue, DatabaseKind::Interbase);
-    EXPECT_TRUE(window_.directoryRequests.empty());
+    aliases::discoverAliases(session_, window_);
+    EXPECT_EQ(window_.items, (std::vector<std::string>{"A", "B", "IBZorvak"}));
+    EXPECT_EQ(window_.text, "IBZorvak");
+    EXPECT_EQ(window_.kindValue, DatabaseKind::Paradox);
+
+    // The next operation reads the edited file.
+    EXPECT_EQ(errorOf([&] { aliases::detectAliasKind(session_, window_, "IBZorvak"); }), "Invalid alias name IBZorvak");
+    window_.text = "z";
+    aliases::detectAliasKind(session_, window_, "z");
+    EXPECT_EQ(window_.kindValue, DatabaseKind::MsSql);
 }
 
 TEST_F(AliasDiscovery, PreferredPathThatCannotBeEnteredStopsAfterTheList)

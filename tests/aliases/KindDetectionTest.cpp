@@ -115,3 +115,32 @@ TEST_F(KindDetection, StartWithoutPreferredAliasFailsForTheStoredText)
     EXPECT_EQ(window_.kindValue, DatabaseKind::Interbase);
     EXPECT_TRUE(window_.controlsVisible);
 }
+
+// Parameter names come back in upper case whatever the file's case, so the
+// line rules see them; values stay as written, so only an upper-case
+// PARADOX value makes a Paradox line.
+TEST_F(KindDetection, LineRulesSeeNamesOfAnyCaseButValuesAsWritten)
+{
+    struct Case {
+        std::string lines;
+        std::string directory;
+        std::vector<std::string> registryLines; // as the registry returns them
+    };
+    const Case cases[] = {
+        {"path = D:\\DATA\ndefault driver = PARADOX\n", "d/Data", {"PATH=D:\\DATA", "DEFAULT DRIVER=PARADOX"}},
+        {"Path=D:\\DATA\nDefault Driver=PARADOX\n", "d/Data", {"PATH=D:\\DATA", "DEFAULT DRIVER=PARADOX"}},
+        {"pAtH = D:\\DATA\nDEFAULT driver = PARADOX\n", "d/Data", {"PATH=D:\\DATA", "DEFAULT DRIVER=PARADOX"}},
+        {"path = D:\\DATA\ndefault driver = Paradox\n", "start", {"PATH=D:\\DATA", "DEFAULT DRIVER=Paradox"}},
+        {"PATH = D:\\DATA\nDEFAULT DRIVER = paradox\n", "start", {"PATH=D:\\DATA", "DEFAULT DRIVER=paradox"}},
+        {"path = C:\\X\npath = D:\\DATA\ndefault driver = PARADOX\n", "d/Data",
+            {"PATH=C:\\X", "PATH=D:\\DATA", "DEFAULT DRIVER=PARADOX"}},
+    };
+    for (const auto& c : cases) {
+        configure("[alias Chosen]\ntype = STANDARD\n" + c.lines);
+        window_.directory = local("start");
+        detect("Chosen");
+        EXPECT_EQ(window_.kindValue, DatabaseKind::Paradox) << c.lines;
+        EXPECT_EQ(window_.directory, local(c.directory)) << c.lines;
+        EXPECT_EQ(session_.aliasParams("chosen"), c.registryLines) << c.lines;
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kontrola;
 using kontrola::testing::TempDir;
 
@@ -40,6 +42,31 @@ TEST(PathResolver, FileExistsOnlyForFiles)
     EXPECT_FALSE(engine::fileExists("c:\\Folder.DB", drives));
     EXPECT_FALSE(engine::fileExists("c:\\Absent.DB", drives));
     EXPECT_FALSE(engine::fileExists("x:\\Podjetje.DB", drives));
+}
+
+// Something that stands at the path but is no regular file is not "absent":
+// it is left to opening, which says what it is. A path that cannot be
+// examined at all is an error naming it.
+TEST(PathResolver, SpecialFilesExistAndUnexaminablePathsFail)
+{
+    TempDir dir;
+    dir.makeDir("c");
+    ASSERT_EQ(::mkfifo((dir / "c/Fifo.DB").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "c/gone", dir / "c/Dangling.DB");
+    std::filesystem::create_symlink(dir / "c/Loop.DB", dir / "c/Loop.DB");
+    dir.write("c/file", "x");
+    const engine::DriveMap drives{{'C', dir / "c"}, {'F', dir / "c/file"}};
+    for (const char* path : {"c:\\fifo.db", "c:\\DANGLING.DB", "c:\\Loop.DB"})
+        EXPECT_TRUE(engine::fileExists(path, drives)) << path;
+    for (const char* path : {"c:\\file\\Podjetje.DB", "f:\\Podjetje.DB"}) {
+        try {
+            engine::fileExists(path, drives);
+            ADD_FAILURE() << path;
+        } catch (const engine::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(std::string("Cannot use the path ") + path + ": ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is a regular file, not a directory"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(PathResolver, DirectoryThatCannotBeEnteredFailsNamingIt)

@@ -141,7 +141,7 @@ names() { tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/[ (:].*//' | sed '/^$/d'; }
 has() { names "$1" | grep -qxF "$2"; }
 has_like() { names "$1" | grep -qxE "$2"; }
 
-for package in libqt6widgets6 libfbclient2 libodbc2 tdsodbc 'libicu[0-9]+' libinih1; do
+for package in libqt6widgets6 libfbclient2 libodbc2 tdsodbc 'libicu[0-9]+'; do
     check "Depends lists $package" has_like "$depends" "$package"
 done
 check "Recommends lists firebird3.0-server-core" has "$recommends" firebird3.0-server-core

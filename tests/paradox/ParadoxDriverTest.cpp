@@ -97,6 +97,46 @@ TEST(ParadoxDriver, BadPathsFailAtConnectNamingAliasAndPath)
     }
 }
 
+// Every failure to reach the alias's directory names the alias and the
+// directory tried, as written and as found locally, and says what is wrong.
+TEST(ParadoxDriver, ConnectFailuresNameAliasDirectoryAndReason)
+{
+    TempDir dir;
+    writeSubjekt(dir / "SUBJEKT.DB");
+    dir.makeDir("sub");
+    std::filesystem::create_symlink(dir / "loop", dir / "loop");
+    const std::string d = dir.path().string();
+    const engine::DriveMap drives{{'X', dir.path()}, {'F', dir / "SUBJEKT.DB"}};
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {d + "/missing", "Alias ZORVAK: the directory " + d + "/missing does not exist"},
+        {"X:\\MISSING", "Alias ZORVAK: the directory X:\\MISSING (" + d + "/MISSING) does not exist"},
+        {"Q:\\DATA", "Alias ZORVAK: the directory Q:\\DATA does not exist: the drive Q: is not mapped in [drives]"},
+        {"X:\\subjekt.db", "Alias ZORVAK: the directory X:\\subjekt.db (" + d
+            + "/SUBJEKT.DB) is not a directory (it is a regular file)"},
+        {d + "/loop", "Alias ZORVAK: the directory " + d
+            + "/loop is a symbolic link that loops (Too many levels of symbolic links)"},
+        {"X:\\SUBJEKT.DB\\DATA", "Alias ZORVAK: Cannot use the path X:\\SUBJEKT.DB\\DATA: " + d
+            + "/SUBJEKT.DB is a regular file, not a directory"},
+        {"F:\\DATA", "Alias ZORVAK: Cannot use the path F:\\DATA: the drive F: is mapped to " + d
+            + "/SUBJEKT.DB, which is a regular file, not a directory"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(connectError(request(c.path, drives)), c.error);
+
+    auto connection = engine::makeParadoxDriver()->connect(request("X:\\SUB", drives));
+    try {
+        connection->openTable({"SUBJEKT", {}});
+        ADD_FAILURE() << "no error";
+    } catch (const engine::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Alias ZORVAK: table SUBJEKT does not exist in the directory " + d
+            + "/sub (no file SUBJEKT.DB)");
+    }
+}
+
 TEST(ParadoxDriver, MissingTableNamesTableAndDirectory)
 {
     TempDir dir;

@@ -6,8 +6,8 @@
 
 namespace kontrola::engine {
 
-ParadoxConnection::ParadoxConnection(std::filesystem::path directory, ParadoxOpenOptions options)
-    : directory_(std::move(directory)), options_(options)
+ParadoxConnection::ParadoxConnection(std::string aliasName, std::filesystem::path directory, ParadoxOpenOptions options)
+    : aliasName_(std::move(aliasName)), directory_(std::move(directory)), options_(options)
 {
 }
 
@@ -17,11 +17,22 @@ std::unique_ptr<Cursor> ParadoxConnection::openTable(const TableRequest& request
     const bool hasExtension = fileName.size() >= 3 && equalsIgnoreAsciiCase(fileName.substr(fileName.size() - 3), ".DB");
     if (!hasExtension)
         fileName += ".DB";
-    const auto file = findInDirectory(directory_, fileName);
+    const std::string where = "Alias " + aliasName_ + ": ";
+    std::optional<std::filesystem::path> file;
+    try {
+        file = findInDirectory(directory_, fileName);
+    } catch (const Error& e) {
+        throw Error(where + e.what());
+    }
     if (!file)
-        throw Error("Table " + request.tableName + " does not exist in directory " + directory_.string()
+        throw Error(where + "table " + request.tableName + " does not exist in the directory " + directory_.string()
                     + " (no file " + fileName + ")");
-    return openParadoxTable(*file, options_);
+    try {
+        return openParadoxTable(*file, options_);
+    } catch (const Error& e) {
+        // Opening fails on the file itself, which names the directory.
+        throw Error(where + e.what());
+    }
 }
 
 } // namespace kontrola::engine

@@ -3,17 +3,20 @@
 #include "engine/paradox/ParadoxDriver.h"
 
 #include <filesystem>
+#include <string>
 
 namespace kontrola::engine {
 
 // A STANDARD alias opened: a directory of Paradox tables.
 class ParadoxConnection : public Connection {
 public:
-    ParadoxConnection(std::filesystem::path directory, ParadoxOpenOptions options);
-    // Opens NAME.DB (a name already ending in ".DB" is taken as it is), found ignoring case.
+    ParadoxConnection(std::string aliasName, std::filesystem::path directory, ParadoxOpenOptions options);
+    // Opens NAME.DB (a name already ending in ".DB" is taken as it is), found
+    // ignoring case; a failure to open names the alias and the directory.
     std::unique_ptr<Cursor> openTable(const TableRequest& request) override;
 
 private:
+    std::string aliasName_;
     std::filesystem::path directory_;
     ParadoxOpenOptions options_;
 };

@@ -57,6 +57,8 @@ void ParadoxCursor::first()
 {
     std::fill(visited_.begin(), visited_.end(), false);
     eof_ = false;
+    recordsInChain_ = 0;
+    lastBlockEntered_ = 0;
     enterBlock(header_.firstBlock);
 }
 
@@ -94,8 +96,13 @@ const unsigned char* ParadoxCursor::blockData(std::uint32_t block)
 
 void ParadoxCursor::enterBlock(std::uint32_t block)
 {
+    const std::uint64_t expected = header_.recordCount;
     for (;;) {
         if (block == 0) {
+            if (recordsInChain_ < expected)
+                fail("the header says " + std::to_string(expected) + " records but the block chain ends after "
+                     + std::to_string(recordsInChain_)
+                     + (lastBlockEntered_ ? " (at block " + std::to_string(lastBlockEntered_) + ")" : std::string(" (it has no block)")));
             eof_ = true;
             record_ = nullptr;
             return;
@@ -103,17 +110,25 @@ void ParadoxCursor::enterBlock(std::uint32_t block)
         if (visited_[block])
             fail("the block chain loops back to block " + std::to_string(block));
         visited_[block] = true;
+        lastBlockEntered_ = block;
         const unsigned char* data = blockData(block);
         // Offset of the last record: negative when the block is empty.
         const auto lastOffset = static_cast<std::int16_t>(data[4] | (data[5] << 8));
         if (lastOffset >= 0) {
+            const std::size_t count = static_cast<std::size_t>(lastOffset) / header_.recordSize + 1;
             const std::size_t end = 6 + static_cast<std::size_t>(lastOffset) + header_.recordSize;
             if (end > header_.blockSize)
                 fail("record offset " + std::to_string(lastOffset) + " is past the end of block "
-                     + std::to_string(block) + " (" + std::to_string(header_.blockSize) + " bytes)");
+                     + std::to_string(block) + " (" + std::to_string(header_.blockSize) + " bytes): "
+                     + std::to_string(count) + " records where at most "
+                     + std::to_string((header_.blockSize - 6) / header_.recordSize) + " fit");
+            recordsInChain_ += count;
+            if (recordsInChain_ > expected)
+                fail("the header says " + std::to_string(expected) + " records but the block chain holds at least "
+                     + std::to_string(recordsInChain_) + " (by block " + std::to_string(block) + ")");
             block_ = block;
             blockBytes_ = data;
-            recordsInBlock_ = static_cast<std::size_t>(lastOffset) / header_.recordSize + 1;
+            recordsInBlock_ = count;
             recordIndex_ = 0;
             record_ = data + 6;
             return;

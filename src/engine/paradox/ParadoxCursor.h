@@ -26,7 +26,10 @@ public:
 
 private:
     // Makes `block` current (reading it if the window lacks it) and skips
-    // forward over empty blocks; at the chain's end sets eof.
+    // forward over empty blocks; at the chain's end sets eof. The records the
+    // chain yields must match the header's count: a chain that ends early or
+    // runs on, or a block that claims more records than it holds, fails
+    // rather than giving a short or padded table.
     void enterBlock(std::uint32_t block);
     const unsigned char* blockData(std::uint32_t block);
     [[noreturn]] void fail(const std::string& what) const;
@@ -48,6 +51,8 @@ private:
     std::size_t recordsInBlock_ = 0;
     std::size_t recordIndex_ = 0;
     const unsigned char* record_ = nullptr;
+    std::uint64_t recordsInChain_ = 0; // of the blocks entered so far
+    std::uint32_t lastBlockEntered_ = 0;  // the last block entered, for errors
 };
 
 } // namespace kontrola::engine

@@ -1,11 +1,10 @@
 #include "engine/paradox/ParadoxSource.h"
 
 #include "engine/Error.h"
+#include "engine/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kontrola::engine {
@@ -14,15 +13,13 @@ ParadoxSource ParadoxSource::openFile(const std::filesystem::path& file)
 {
     ParadoxSource source;
     source.name_ = file.string();
-    source.fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source.fd_ < 0)
-        throw Error("Cannot open Paradox table " + source.name_ + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(source.fd_, &st) != 0)
-        throw Error("Cannot read Paradox table " + source.name_ + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        throw Error("Paradox table " + source.name_ + " is not a file");
-    source.size_ = static_cast<std::uint64_t>(st.st_size);
+    // Opened without blocking and refused unless a regular file: a FIFO or a
+    // device named like a table never hangs the check.
+    OpenedFile opened = openRegularFile(file);
+    if (!opened.fd)
+        throw Error("Paradox table " + source.name_ + " " + opened.problem);
+    source.size_ = opened.size;
+    source.fd_ = opened.fd.release();
     return source;
 }
 

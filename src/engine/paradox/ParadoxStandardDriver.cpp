@@ -3,9 +3,15 @@
 #include "engine/Error.h"
 #include "engine/ParamLine.h"
 #include "engine/PathResolver.h"
+#include "engine/RegularFile.h"
 #include "engine/paradox/ParadoxConnection.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace kontrola::engine {
@@ -24,35 +30,59 @@ int aliasCodePage(const ConnectRequest& request)
     return codePage;
 }
 
-} // namespace
-
-std::unique_ptr<Connection> ParadoxStandardDriver::connect(const ConnectRequest& request)
+// The alias's directory: PATH through the drive map, or the working
+// directory when the alias names none. Every failure names the alias and
+// the directory tried, as written and as found locally.
+std::filesystem::path aliasDirectory(const ConnectRequest& request)
 {
+    const std::string head = "Alias " + request.aliasName + ": the directory ";
     const Param* pathParam = findParam(request.params, "PATH");
     const std::string path = pathParam ? pathParam->value : std::string();
     std::filesystem::path directory;
+    std::string shown;
     if (path.empty()) {
         std::error_code ec;
         directory = std::filesystem::current_path(ec);
         if (ec)
-            throw Error("Alias " + request.aliasName + ": the working directory cannot be read: " + ec.message());
+            throw Error("Alias " + request.aliasName + " names no PATH, and the working directory cannot be read: "
+                + ec.message());
+        shown = directory.string() + " (the working directory: the alias names no PATH)";
     } else {
-        const auto resolved = resolveLocalPath(path, request.drives);
+        std::optional<std::filesystem::path> resolved;
+        try {
+            resolved = resolveLocalPath(path, request.drives);
+        } catch (const Error& e) {
+            throw Error("Alias " + request.aliasName + ": " + e.what());
+        }
         if (!resolved)
-            throw Error("Alias " + request.aliasName + ": path " + path + " does not exist");
+            throw Error(head + path + " does not exist: the drive " + path.substr(0, 2) + " is not mapped in [drives]");
         directory = *resolved;
+        shown = directory.string() == path ? path : path + " (" + directory.string() + ")";
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(directory, ec))
-        throw Error("Alias " + request.aliasName + ": path " + path + " does not exist");
-    if (!std::filesystem::is_directory(directory, ec))
-        throw Error("Alias " + request.aliasName + ": path " + (path.empty() ? directory.string() : path)
-                    + " is not a directory");
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            throw Error(head + shown + " does not exist");
+        if (error == ELOOP)
+            throw Error(head + shown + " is a symbolic link that loops (" + std::strerror(error) + ")");
+        throw Error(head + shown + " cannot be examined (" + std::strerror(error) + ")");
+    }
+    if (!S_ISDIR(info.st_mode))
+        throw Error(head + shown + " is not a directory (it is " + fileTypeText(info.st_mode) + ")");
+    return directory;
+}
+
+} // namespace
+
+std::unique_ptr<Connection> ParadoxStandardDriver::connect(const ConnectRequest& request)
+{
+    std::filesystem::path directory = aliasDirectory(request);
     ParadoxOpenOptions options;
     options.forcedCodePage = aliasCodePage(request);
     if (request.defaultCodePage > 0)
         options.fallbackCodePage = request.defaultCodePage;
-    return std::make_unique<ParadoxConnection>(std::move(directory), options);
+    return std::make_unique<ParadoxConnection>(request.aliasName, std::move(directory), options);
 }
 
 std::unique_ptr<Driver> makeParadoxDriver()
