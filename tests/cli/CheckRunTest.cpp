@@ -330,7 +330,9 @@ TEST_F(CheckRun, KeepGoingStopsAtAWriteFailure)
         {"Gama", "SERVER NAME=" + missing.string()}, {"Delta", "SERVER NAME=" + alfa.string()}});
     ChildSetup full;
     full.stdoutFile = "/dev/full";
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--keep-going"}, {"--keep-going", "--format", "json"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--keep-going"}, {"--keep-going", "--format", "json"}, {"--keep-going", "--jobs", "3"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
         const auto result = run(args, full);
         EXPECT_EQ(result.err, "kontrola-check: Cannot write the report: No space left on device.\n");
         EXPECT_EQ(result.exitStatus, 2);

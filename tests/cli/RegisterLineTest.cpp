@@ -38,8 +38,9 @@ protected:
 
 TEST_F(RegisterLine, WarnedOncePerCompanyThatItDoesNotFit)
 {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--alias", "Par"}, {"--alias", "Par", "--keep-going"}}) {
-        SCOPED_TRACE(args.size());
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--alias", "Par"}, {"--alias", "Par", "--keep-going"},
+             {"--alias", "Par", "--jobs", "3"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
         const auto result = run(args);
         EXPECT_EQ(result.out, "Pod: Alfa <---> Mlin <---> MLIN\n"
                               "Pod: Beta <---> Žaga <---> žaga\n"
@@ -57,19 +58,23 @@ TEST_F(RegisterLine, StrictRegisterMakesItTheCompanysFailure)
                                 "the alias's own database (PATH=" + own_.string()
         + ") could be checked, which --strict-register refuses.\n";
 
-    // Without --keep-going the first such company ends the run.
-    const auto stopped = run({"--alias", "Par", "--strict-register"});
-    EXPECT_EQ(stopped.out, "");
-    EXPECT_EQ(stopped.err, "kontrola-check: company \"Alfa\": " + refused);
-    EXPECT_EQ(stopped.exitStatus, 2);
+    // The same report whether companies are checked one by one or at once.
+    for (const std::string jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        // Without --keep-going the first such company ends the run.
+        const auto stopped = run({"--alias", "Par", "--strict-register", "--jobs", jobs});
+        EXPECT_EQ(stopped.out, "");
+        EXPECT_EQ(stopped.err, "kontrola-check: company \"Alfa\": " + refused);
+        EXPECT_EQ(stopped.exitStatus, 2);
 
-    // With it, that company fails and the others are checked.
-    const auto kept = run({"--alias", "Par", "--strict-register", "--keep-going"});
-    EXPECT_EQ(kept.out, "Pod: Beta <---> Žaga <---> žaga\n"
-                        "Pod: Gama <---> Mlin <---> MLIN\n"
-                        "Pod: Delta <---> Mlin <---> MLIN\n");
-    EXPECT_EQ(kept.err, "kontrola-check: company \"Alfa\": " + refused + "kontrola-check: company \"Eta\": " + refused);
-    EXPECT_EQ(kept.exitStatus, 3);
+        // With it, that company fails and the others are checked.
+        const auto kept = run({"--alias", "Par", "--strict-register", "--keep-going", "--jobs", jobs});
+        EXPECT_EQ(kept.out, "Pod: Beta <---> Žaga <---> žaga\n"
+                            "Pod: Gama <---> Mlin <---> MLIN\n"
+                            "Pod: Delta <---> Mlin <---> MLIN\n");
+        EXPECT_EQ(kept.err, "kontrola-check: company \"Alfa\": " + refused + "kontrola-check: company \"Eta\": " + refused);
+        EXPECT_EQ(kept.exitStatus, 3);
+    }
 }
 
 TEST_F(RegisterLine, ALineTheChecksOwnLoginLineSetsFirstDoesNotFitEither)
