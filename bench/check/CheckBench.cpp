@@ -4,7 +4,8 @@
 // second, peak memory, growth from 100,000 to 1,000,000 rows, and the plain
 // list walk on 20,000 rows. Prints figures; asserts nothing.
 //
-//   check_bench [--rows N] [--data DIR]     (defaults 1000000, /tmp/kontrola-check-bench)
+//   check_bench [--rows N] [--data DIR] [--part all|firebird|paradox|threshold|keying]
+//               (defaults 1000000, /tmp/kontrola-check-bench, all)
 #include "BenchData.h"
 #include "BenchMeasure.h"
 
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <unistd.h>
 #include <iostream>
@@ -72,7 +74,7 @@ Timing bareScan(const std::string& alias)
     return timing;
 }
 
-Timing wholeCheck(const std::string& alias)
+Timing wholeCheck(const std::string& alias, std::uint64_t readAheadAfter = check::CheckOptions::defaultReadAheadAfter)
 {
     engine::Database database;
     engine::Table tbSubj("tbSubj");
@@ -83,7 +85,7 @@ Timing wholeCheck(const std::string& alias)
     CountingReport report;
     resetPeakMemory();
     Stopwatch watch;
-    check::runDuplicateCheck(components, report, "");
+    check::runDuplicateCheck(components, report, "", {.readAheadAfter = readAheadAfter});
     return {watch.seconds(), report.lines, peakMemoryMb()};
 }
 
@@ -118,6 +120,8 @@ void figure(const char* what, double value, const char* unit, const std::string&
         target.empty() ? "" : (met ? "  met" : "  NOT MET"));
 }
 
+constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+
 std::string atMost(double limit) { return "target <= " + std::to_string(limit).substr(0, 4); }
 
 // The yardstick: a std::unordered_map from sort keys of UTF-16 copies.
@@ -151,12 +155,15 @@ int main(int argc, char** argv)
 {
     std::size_t rows = 1000000;
     fs::path dir = "/tmp/kontrola-check-bench";
+    std::string part = "all"; // or firebird, paradox, threshold, keying
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--rows")
             rows = std::stoul(argv[i + 1]);
         else if (option == "--data")
             dir = argv[i + 1];
+        else if (option == "--part")
+            part = argv[i + 1];
     }
     const std::size_t small = rows / 10;
     const std::size_t walkRows = 20000;
@@ -183,37 +190,70 @@ int main(int argc, char** argv)
         std::printf("kontrola check bench: %zu rows (%zu distinct names), collation locale \"%s\" (ICU %s)\n",
             rows, rows / 5 * 3, check::userCollationLocale().c_str(), locale.actualLocale().c_str());
 
+        const auto wanted = [&part](const char* name) { return part == "all" || part == name; };
         // Firebird, embedded: a warm-up scan first, so all three read from the page cache.
+        if (wanted("firebird")) {
         bareScan("BenchFb");
         const Timing fbScan = best(2, [] { return bareScan("BenchFb"); });
         const Timing fbCheck = best(2, [] { return wholeCheck("BenchFb"); });
+        const Timing fbAlone = best(2, [] { return wholeCheck("BenchFb", never); });
         const double isql = std::min(isqlPrint(dir, firebirdFile(dir, rows)), isqlPrint(dir, firebirdFile(dir, rows)));
         const Timing fbSmall = best(2, [] { return wholeCheck("BenchFbSmall"); });
         std::printf("\nFirebird (embedded), %zu rows, %zu repeats found\n", rows, fbCheck.count);
         figure("bare cursor scan of Naziv", fbScan.seconds, "s");
-        figure("whole check", fbCheck.seconds, "s");
+        figure("whole check, reading ahead", fbCheck.seconds, "s");
+        figure("whole check in one thread", fbAlone.seconds, "s");
         figure("isql-fb printing Naziv", isql, "s");
-        figure("whole check / bare scan", fbCheck.seconds / fbScan.seconds, "", atMost(1.5),
-            fbCheck.seconds <= 1.5 * fbScan.seconds);
+        figure("whole check / bare scan", fbCheck.seconds / fbScan.seconds, "", atMost(1.1),
+            fbCheck.seconds <= 1.1 * fbScan.seconds);
+        figure("one thread / bare scan", fbAlone.seconds / fbScan.seconds, "");
         figure("whole check / isql-fb", fbCheck.seconds / isql, "", atMost(0.9), fbCheck.seconds <= 0.9 * isql);
         figure("records checked per second", rows / fbCheck.seconds / 1e6, "million");
         figure("peak memory of the whole check", fbCheck.peakMb, "MB", atMost(250), fbCheck.peakMb <= 250);
         figure("time 1,000,000 / 100,000 rows", fbCheck.seconds / fbSmall.seconds, "", atMost(12),
             fbCheck.seconds <= 12 * fbSmall.seconds);
+        }
 
+        if (wanted("paradox")) {
         bareScan("BenchPdx");
         const Timing pdxScan = best(3, [] { return bareScan("BenchPdx"); });
         const Timing pdxCheck = best(3, [] { return wholeCheck("BenchPdx"); });
+        const Timing pdxAlone = best(3, [] { return wholeCheck("BenchPdx", never); });
         const Timing pdxSmall = best(3, [] { return wholeCheck("BenchPdxSmall"); });
         std::printf("\nParadox, %zu rows, %zu repeats found\n", rows, pdxCheck.count);
         figure("bare cursor scan of Naziv", pdxScan.seconds, "s");
-        figure("whole check", pdxCheck.seconds, "s");
-        figure("records checked per second", rows / pdxCheck.seconds / 1e6, "million", "target >= 1.5",
-            rows / pdxCheck.seconds >= 1.5e6);
+        figure("whole check, reading ahead", pdxCheck.seconds, "s");
+        figure("whole check in one thread", pdxAlone.seconds, "s");
+        figure("bare scan: records read per second", rows / pdxScan.seconds / 1e6, "million");
+        figure("records checked per second", rows / pdxCheck.seconds / 1e6, "million", "target >= 8",
+            rows / pdxCheck.seconds >= 8e6);
+        figure("records checked per second, one thread", rows / pdxAlone.seconds / 1e6, "million");
         figure("peak memory of the whole check", pdxCheck.peakMb, "MB", atMost(250), pdxCheck.peakMb <= 250);
         figure("time 1,000,000 / 100,000 rows", pdxCheck.seconds / pdxSmall.seconds, "", atMost(12),
             pdxCheck.seconds <= 12 * pdxSmall.seconds);
+        }
 
+        if (wanted("threshold")) {
+        // Where reading ahead starts to pay: the first N records of the
+        // Paradox table (a table that ends there), checked in one thread and
+        // read ahead from the first record, best of many runs.
+        std::printf("\nReading ahead from the first record against one thread, Paradox, first N rows\n");
+        for (const std::size_t n : {1000, 5000, 10000, 20000, 50000, 100000}) {
+            if (n > rows)
+                break;
+            ensureBenchData(dir, n);
+            const std::string alias = "BenchPdx" + std::to_string(n);
+            std::ofstream(dir / "engine.ini", std::ios::app) << "\n[alias " << alias << "]\nTYPE = STANDARD\nPATH = "
+                                                             << paradoxDirectory(dir, n).string() << "\n";
+            const int runs = n <= 10000 ? 15 : 5;
+            const Timing alone = best(runs, [&] { return wholeCheck(alias, never); });
+            const Timing ahead = best(runs, [&] { return wholeCheck(alias, 0); });
+            std::printf("  %7zu rows: one thread %8.3f ms, reading ahead %8.3f ms, ratio %5.2f\n", n,
+                alone.seconds * 1e3, ahead.seconds * 1e3, ahead.seconds / alone.seconds);
+        }
+        }
+
+        if (wanted("keying")) {
         // Keying alone, names in memory.
         std::vector<std::string> names;
         names.reserve(rows);
@@ -231,8 +271,8 @@ int main(int argc, char** argv)
         }
         const double naiveSeconds = naiveKeying(names, locale);
         std::printf("\nKeying %zu names in memory\n", rows);
-        figure("seen-names hash table: names keyed per second", rows / mapSeconds / 1e6, "million", "target >= 2",
-            rows / mapSeconds >= 2e6);
+        figure("seen-names hash table: names keyed per second", rows / mapSeconds / 1e6, "million", "target >= 10",
+            rows / mapSeconds >= 10e6);
         figure("unordered_map of UTF-16 copies, for comparison", rows / naiveSeconds / 1e6, "million");
         // The ratio holds however busy the machine is.
         figure("seen-names table / unordered_map", naiveSeconds / mapSeconds, "times");
@@ -254,6 +294,7 @@ int main(int argc, char** argv)
         figure("list walk", walkSeconds, "s");
         figure("hash table", fewMapSeconds, "s");
         figure("walk / hash table", walkSeconds / fewMapSeconds, "times");
+        }
     } catch (const std::exception& error) {
         std::cerr << "check_bench: " << error.what() << "\n";
         return 1;

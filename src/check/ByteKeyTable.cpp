@@ -52,7 +52,13 @@ void ByteKeyTable::insert(std::string_view key, std::uint64_t hash, SeenEntry* e
 {
     if (key.size() > UINT32_MAX)
         throw std::length_error("key too long");
-    char* record = arena_.allocate(sizeof(SeenEntry*) + key.size());
+    insertInto(arena_.allocate(recordSize(key.size())), key, hash, entry);
+}
+
+void ByteKeyTable::insertInto(char* record, std::string_view key, std::uint64_t hash, SeenEntry* entry)
+{
+    if (key.size() > UINT32_MAX)
+        throw std::length_error("key too long");
     std::memcpy(record, &entry, sizeof entry);
     if (!key.empty())
         std::memcpy(record + sizeof entry, key.data(), key.size());

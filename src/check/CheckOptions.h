@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 
 namespace kontrola::check {
 
@@ -14,6 +16,22 @@ struct CheckOptions {
     // Whether each repeat carries its two records' identity (position, key
     // values); off, the check reads the name column only.
     bool recordIdentity = false;
+    // Records read and keyed in the caller's thread before the rest of a
+    // table is read by a worker while this thread keys (see readAhead):
+    // a thread pays off only on tables that go on past this. 0 reads ahead
+    // from the start; UINT64_MAX never. The default is where reading ahead
+    // from the first record stopped being slower than one thread in
+    // check_bench --part threshold (Paradox, 2 cores, load average 3):
+    // between 20,000 and 50,000 records, some 30 ms of work. Firebird, whose
+    // reading costs more, gains sooner.
+    std::uint64_t readAheadAfter = defaultReadAheadAfter;
+
+    // The collation locale (a POSIX locale name); empty: the user's, as the
+    // environment gives it. A run with threads sets it once beforehand,
+    // since asking the C library for it is no thread's business.
+    std::string collationLocale;
+
+    static constexpr std::uint64_t defaultReadAheadAfter = 50000;
 };
 
 } // namespace kontrola::check

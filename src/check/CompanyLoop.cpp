@@ -36,9 +36,16 @@ void checkCurrentCompany(const Components& components, CheckWindow& window, Repo
 {
     engine::Table& tbPodjetje = components.tbPodjetje;
     window.repaint();
+    checkCompany(components, window, report, interbasePassword, options,
+        std::string(tbPodjetje.fieldText("Podjetje")), std::string(tbPodjetje.fieldText("DataBase")));
+}
+
+void checkCompany(const Components& components, const CheckWindow& window, Report& report,
+    const std::string& interbasePassword, const CheckOptions& options, const std::string& company,
+    const std::string& registerLine)
+{
     prepareConnection(components, window, true, interbasePassword);
-    components.database.params().emplace_back(tbPodjetje.fieldText("DataBase"));
-    const std::string company(tbPodjetje.fieldText("Podjetje"));
+    components.database.params().push_back(registerLine);
     runDuplicateCheck(components, report, company, options);
 }
 

@@ -17,6 +17,12 @@ namespace kontrola::check {
 void checkCurrentCompany(const Components& components, CheckWindow& window, Report& report,
     const std::string& interbasePassword, const CheckOptions& options = {});
 
+// The check of one company, its register line and name given: points the
+// connection at it and checks it under its name.
+void checkCompany(const Components& components, const CheckWindow& window, Report& report,
+    const std::string& interbasePassword, const CheckOptions& options, const std::string& company,
+    const std::string& registerLine);
+
 // The connection prepared for one database of a run: disconnected, the
 // window's alias, and the parameter lines of the window's kind for the mode.
 void prepareConnection(const Components& components, const CheckWindow& window, bool allCompanies,

@@ -3,31 +3,49 @@
 #include "check/CheckRun.h"
 #include "check/ExactFinder.h"
 #include "check/KeyCollator.h"
+#include "check/ReadAhead.h"
 #include "check/RecordKey.h"
 #include "engine/Database.h"
 
 namespace kontrola::check {
 
-void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report, bool identity)
+void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report, bool identity,
+    std::uint64_t readAheadAfter)
 {
     tbSubj.setPrimaryKeyRead(identity);
     tbSubj.open();
     RecordIdentity record;
-    while (!tbSubj.eof()) {
+    // Whether a table is large shows only while reading it (not every driver
+    // knows its record count), so every check starts in this thread.
+    while (!tbSubj.eof() && record.position < readAheadAfter) {
         ++record.position;
         if (identity)
             readRecordKey(tbSubj, record.key);
         finder.add(tbSubj.fieldText("Naziv"), record, report);
         tbSubj.next();
     }
+    if (!tbSubj.eof())
+        readAhead(tbSubj, identity, record.position,
+            [&](std::span<const std::string_view> names, std::uint64_t first, std::span<std::vector<KeyValue>> keys) {
+                if (!identity) {
+                    finder.addMany(names, first, report);
+                    return;
+                }
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    record.position = first + i;
+                    record.key.swap(keys[i]);
+                    finder.add(names[i], record, report);
+                }
+            });
     finder.finish(report);
     tbSubj.close();
 }
 
-void checkSubjects(engine::Table& tbSubj, SeenNames& seen, Report& report, std::string_view company)
+void checkSubjects(engine::Table& tbSubj, SeenNames& seen, Report& report, std::string_view company,
+    std::uint64_t readAheadAfter)
 {
     ExactFinder finder(seen, company, false);
-    checkSubjects(tbSubj, finder, report, false);
+    checkSubjects(tbSubj, finder, report, false, readAheadAfter);
 }
 
 void runDuplicateCheck(const Components& components, Report& report, std::string_view company,
@@ -35,9 +53,9 @@ void runDuplicateCheck(const Components& components, Report& report, std::string
 {
     components.database.setConnected(true);
     // A fresh list per call: repeats are found within one database only.
-    KeyCollator collator;
+    KeyCollator collator(options.collationLocale.empty() ? userCollationLocale() : options.collationLocale);
     const auto finder = makeRepeatFinder(options, collator, company);
-    checkSubjects(components.tbSubj, *finder, report, options.recordIdentity);
+    checkSubjects(components.tbSubj, *finder, report, options.recordIdentity, options.readAheadAfter);
 }
 
 } // namespace kontrola::check

@@ -29,3 +29,20 @@ void ExactFinder::add(std::string_view name, const RecordIdentity& record, Repor
 }
 
 } // namespace kontrola::check
+
+namespace kontrola::check {
+
+void ExactFinder::addMany(std::span<const std::string_view> names, std::uint64_t firstPosition, Report& report)
+{
+    if (identity_) {
+        RepeatFinder::addMany(names, firstPosition, report);
+        return;
+    }
+    sightings_.resize(names.size());
+    seen_.seeMany(names, sightings_);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!sightings_[i].first.empty())
+            report.add(Repeat{company_, sightings_[i].first, names[i]});
+}
+
+} // namespace kontrola::check

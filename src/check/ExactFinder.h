@@ -18,6 +18,7 @@ public:
     ExactFinder(std::unique_ptr<SeenNames> seen, std::string_view company, bool identity);
 
     void add(std::string_view name, const RecordIdentity& record, Report& report) override;
+    void addMany(std::span<const std::string_view> names, std::uint64_t firstPosition, Report& report) override;
     void finish(Report&) override {}
 
 private:
@@ -27,6 +28,7 @@ private:
     bool identity_;
     // The first record of each entry, by entry number; a deque keeps them in place.
     std::deque<RecordIdentity> firstRecords_;
+    std::vector<Sighting> sightings_;
 };
 
 } // namespace kontrola::check

@@ -11,6 +11,7 @@
 #include <unicode/uset.h>
 
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -103,6 +104,9 @@ KeyCollator::KeyCollator(std::string_view posixLocale)
     utf16_.resize(256);
     sortKey_.resize(512);
     foldTo_ = foldTableFor(id, collator_);
+    printableAsciiRaises_ = true;
+    for (char c = 0x20; c < 0x7F; ++c)
+        printableAsciiRaises_ = printableAsciiRaises_ && (*foldTo_)[static_cast<unsigned char>(c)] == static_cast<char32_t>(asciiUpper(c));
 }
 
 KeyCollator::~KeyCollator()
@@ -258,25 +262,82 @@ bool KeyCollator::fold(std::string_view name, std::string& folded) const
     // A character folds to one no longer than itself (ASCII to ASCII, the
     // rest below U+0250 to two bytes at most), so the name's size is room enough.
     folded.resize(name.size());
-    char* out = folded.data();
+    const std::ptrdiff_t size = fold(name, folded.data());
+    if (size < 0)
+        return false;
+    folded.resize(static_cast<std::size_t>(size));
+    return true;
+}
+
+namespace {
+
+constexpr std::uint64_t everyByte(std::uint8_t byte)
+{
+    return 0x0101010101010101ULL * byte;
+}
+
+// Whether all eight bytes are printable ASCII (0x20 to 0x7E).
+bool allPrintableAscii(std::uint64_t word)
+{
+    const std::uint64_t high = everyByte(0x80);
+    // A byte below 0x20 borrows into its high bit; 0x7F becomes 0 on xor and
+    // then borrows the same way; bytes of 0x80 and above have it already.
+    const std::uint64_t below = (word - everyByte(0x20)) & ~word;
+    const std::uint64_t del = word ^ everyByte(0x7F);
+    const std::uint64_t isDel = (del - everyByte(0x01)) & ~del;
+    return ((word | below | isDel) & high) == 0;
+}
+
+// a-z raised to A-Z in eight printable ASCII bytes: a byte's high bit, after
+// adding, says whether it is at least 'a', and at least '{'; no carry leaves
+// a byte below 0x80.
+std::uint64_t raiseAscii(std::uint64_t word)
+{
+    const std::uint64_t atLeastA = word + everyByte(0x80 - 'a');
+    const std::uint64_t pastZ = word + everyByte(0x80 - ('z' + 1));
+    const std::uint64_t lower = (atLeastA ^ pastZ) & everyByte(0x80);
+    return word ^ (lower >> 2);
+}
+
+} // namespace
+
+std::ptrdiff_t KeyCollator::fold(std::string_view name, char* out) const
+{
+    char* const start = out;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto length = static_cast<int32_t>(name.size());
     const char32_t* foldTo = foldTo_->data();
     for (int32_t i = 0; i < length;) {
+        // Runs of printable ASCII, eight bytes at a time: each folds to
+        // itself raised, as the table says character by character.
+        if (printableAsciiRaises_) {
+            while (i + 8 <= length) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i, 8);
+                if (!allPrintableAscii(word))
+                    break;
+                word = raiseAscii(word);
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+            }
+            if (i >= length)
+                break;
+        }
         if (bytes[i] < 0x80) {
             const char32_t to = foldTo[bytes[i++]];
             if (to == 0)
-                return false;
+                return -1;
             *out++ = static_cast<char>(to);
             continue;
         }
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
         if (c < 0 || static_cast<char32_t>(c) >= foldLimit)
-            return false;
+            return -1;
         const char32_t to = foldTo[c];
         if (to == 0)
-            return false;
+            return -1;
         if (to < 0x80) {
             *out++ = static_cast<char>(to);
         } else {
@@ -284,8 +345,7 @@ bool KeyCollator::fold(std::string_view name, std::string& folded) const
             *out++ = static_cast<char>(0x80 | (to & 0x3F));
         }
     }
-    folded.resize(static_cast<std::size_t>(out - folded.data()));
-    return true;
+    return out - start;
 }
 
 std::string KeyCollator::key(std::string_view name)

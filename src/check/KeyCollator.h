@@ -55,6 +55,9 @@ public:
     // folded forms are equal, and a folded form has the same key as its
     // name. Returns false, leaving `folded` undefined, for any other name.
     bool fold(std::string_view name, std::string& folded) const;
+    // The same into `out`, which has room for name.size() bytes: the folded
+    // form's size, or -1 where fold returns false.
+    std::ptrdiff_t fold(std::string_view name, char* out) const;
 
 private:
     // Which characters fold, and to what; built from the collator's own
@@ -73,6 +76,9 @@ private:
     // a name holding them needs the full sort key.
     static constexpr char32_t foldLimit = 0x250;
     std::shared_ptr<const std::vector<char32_t>> foldTo_;
+    // Whether every printable ASCII character folds to itself raised (so runs
+    // of them fold eight bytes at a time), as in most locales.
+    bool printableAsciiRaises_ = false;
     std::vector<std::uint8_t> sortKey_;
 };
 

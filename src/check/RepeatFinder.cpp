@@ -6,6 +6,16 @@
 
 namespace kontrola::check {
 
+void RepeatFinder::addMany(std::span<const std::string_view> names, std::uint64_t firstPosition, Report& report)
+{
+    RecordIdentity record;
+    record.position = firstPosition;
+    for (const std::string_view name : names) {
+        add(name, record, report);
+        ++record.position;
+    }
+}
+
 std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyCollator& collator,
     std::string_view company)
 {

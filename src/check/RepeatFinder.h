@@ -3,7 +3,9 @@
 #include "check/RecordIdentity.h"
 #include "check/Report.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,10 @@ public:
     // One record, in table order. A mode that can know the answer now
     // reports it at once, so a later failure keeps it.
     virtual void add(std::string_view name, const RecordIdentity& record, Report& report) = 0;
+    // Records in table order that carry no key values, the first at
+    // `firstPosition`: the same as add for each in turn, but a mode may look
+    // ahead among them.
+    virtual void addMany(std::span<const std::string_view> names, std::uint64_t firstPosition, Report& report);
     // After the last record: reports what could be known only then, in the
     // order of the repeating records.
     virtual void finish(Report& report) = 0;

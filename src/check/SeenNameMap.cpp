@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -31,26 +32,88 @@ SeenEntry* SeenNameMap::storeEntry(std::string_view name)
     return new (room) SeenEntry{stored, static_cast<std::uint32_t>(name.size()), entries_++};
 }
 
+SeenEntry* SeenNameMap::storeEntryByFolded(std::string_view name, std::string_view folded, std::uint64_t hash)
+{
+    if (name.size() > std::numeric_limits<std::uint32_t>::max())
+        throw engine::Error("A subject name is too long");
+    // The table's record of the folded form first, then the entry and its
+    // name: a lookup that finds the form reads on into the entry.
+    const std::size_t recordSize = (ByteKeyTable::recordSize(folded.size()) + 7) & ~std::size_t{7};
+    char* room = arena_.allocate(recordSize + sizeof(SeenEntry) + name.size());
+    char* stored = room + recordSize + sizeof(SeenEntry);
+    if (!name.empty())
+        std::memcpy(stored, name.data(), name.size());
+    auto* entry = new (room + recordSize) SeenEntry{stored, static_cast<std::uint32_t>(name.size()), entries_++};
+    byFolded_.insertInto(room, folded, hash, entry);
+    return entry;
+}
+
 Sighting SeenNameMap::see(std::string_view name)
 {
-    if (collator_.fold(name, folded_)) {
-        const std::uint64_t hash = ByteKeyTable::hash(folded_);
-        if (const SeenEntry* found = byFolded_.find(folded_, hash))
-            return {found->text(), found->order};
-        if (!sortKeys_) {
-            SeenEntry* entry = storeEntry(name);
-            byFolded_.insert(folded_, hash, entry);
-            return {{}, entry->order};
+    if (folded_.size() < name.size())
+        folded_.resize(std::max(name.size(), 2 * folded_.size()));
+    const std::ptrdiff_t size = collator_.fold(name, folded_.data());
+    const std::uint64_t hash =
+        size >= 0 ? ByteKeyTable::hash({folded_.data(), static_cast<std::size_t>(size)}) : 0;
+    return seeFolded(name, size, folded_.data(), hash);
+}
+
+namespace {
+
+// How many names ahead seeMany folds and fetches: enough to cover a miss to
+// memory, few enough that the folded forms stay in the first-level cache.
+constexpr std::size_t lookahead = 16;
+// Names longer than this are seen without looking ahead.
+constexpr std::size_t aheadRoom = 128;
+
+} // namespace
+
+void SeenNameMap::seeMany(std::span<const std::string_view> names, std::span<Sighting> sightings)
+{
+    if (ahead_.empty())
+        ahead_.resize(lookahead * aheadRoom);
+    std::ptrdiff_t sizes[lookahead];
+    std::uint64_t hashes[lookahead];
+    // Name i is folded, hashed and its slot fetched; name i - lookahead,
+    // whose slot has had time to arrive, is looked up (before its room is
+    // reused). Fetching the key record its slot leads to as well, half-way,
+    // measured no faster.
+    for (std::size_t i = 0; i < names.size() + lookahead; ++i) {
+        if (i >= lookahead) {
+            const std::size_t j = i - lookahead;
+            const std::size_t at = j % lookahead;
+            sightings[j] = names[j].size() > aheadRoom ? see(names[j])
+                                                       : seeFolded(names[j], sizes[at], &ahead_[at * aheadRoom], hashes[at]);
         }
+        if (i < names.size() && names[i].size() <= aheadRoom) {
+            const std::size_t at = i % lookahead;
+            char* folded = &ahead_[at * aheadRoom];
+            sizes[at] = collator_.fold(names[i], folded);
+            hashes[at] = sizes[at] >= 0 ? ByteKeyTable::hash({folded, static_cast<std::size_t>(sizes[at])}) : 0;
+            if (sizes[at] >= 0)
+                byFolded_.prefetch(hashes[at]);
+        }
+    }
+}
+
+Sighting SeenNameMap::seeFolded(std::string_view name, std::ptrdiff_t foldedSize, const char* foldedBytes,
+    std::uint64_t hash)
+{
+    if (foldedSize >= 0) {
+        const std::string_view folded(foldedBytes, static_cast<std::size_t>(foldedSize));
+        if (const SeenEntry* found = byFolded_.find(folded, hash))
+            return {found->text(), found->order};
+        if (!sortKeys_)
+            return {{}, storeEntryByFolded(name, folded, hash)->order};
         // An entry made by a name that does not fold may have this key.
-        return bySortKey(name, &folded_);
+        return bySortKey(name, &folded);
     }
     if (!sortKeys_)
         startSortKeys();
     return bySortKey(name, nullptr);
 }
 
-Sighting SeenNameMap::bySortKey(std::string_view name, const std::string* folded)
+Sighting SeenNameMap::bySortKey(std::string_view name, const std::string_view* folded)
 {
     const std::string_view key = bytesOf(collator_.sortKey(name));
     const std::uint64_t hash = ByteKeyTable::hash(key);

@@ -5,6 +5,7 @@
 #include "check/StringArena.h"
 
 #include <string>
+#include <vector>
 
 namespace kontrola::check {
 
@@ -24,6 +25,9 @@ public:
     explicit SeenNameMap(KeyCollator& collator);
 
     Sighting see(std::string_view name) override;
+    // Folds and hashes a few names ahead and fetches their slots early, so
+    // the lookups find them in the cache: the same sightings as see().
+    void seeMany(std::span<const std::string_view> names, std::span<Sighting> sightings) override;
 
     // Whether some name needed a sort key, so sort keys are kept.
     bool sortKeysUsed() const { return sortKeys_; }
@@ -34,9 +38,13 @@ public:
 
 private:
     SeenEntry* storeEntry(std::string_view name);
+    // A new entry and its folded form in one piece of the arena.
+    SeenEntry* storeEntryByFolded(std::string_view name, std::string_view folded, std::uint64_t hash);
     // Gives every entry made by its folded form its sort key.
     void startSortKeys();
-    Sighting bySortKey(std::string_view name, const std::string* folded);
+    Sighting bySortKey(std::string_view name, const std::string_view* folded);
+    // see() with the name folded (size -1 when it does not fold) and hashed already.
+    Sighting seeFolded(std::string_view name, std::ptrdiff_t foldedSize, const char* folded, std::uint64_t hash);
 
     KeyCollator& collator_;
     StringArena arena_;
@@ -44,7 +52,10 @@ private:
     ByteKeyTable bySortKey_{arena_};
     bool sortKeys_ = false;
     std::uint32_t entries_ = 0;
-    std::string folded_;
+    // Room for the folded form of the longest name so far.
+    std::vector<char> folded_;
+    // seeMany's folded forms, lookahead names at a time.
+    std::vector<char> ahead_;
 };
 
 } // namespace kontrola::check

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace kontrola::check {
@@ -21,6 +22,15 @@ public:
     // otherwise adds an entry with this name as its first name and returns
     // the empty text with the new entry's number.
     virtual Sighting see(std::string_view name) = 0;
+
+    // The same for several names in turn, into `sightings` (as many as
+    // names); a list may look ahead, as the hash table does to fetch its
+    // slots early.
+    virtual void seeMany(std::span<const std::string_view> names, std::span<Sighting> sightings)
+    {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            sightings[i] = see(names[i]);
+    }
 
     std::string_view firstNameFor(std::string_view name) { return see(name).first; }
 };

@@ -1,5 +1,6 @@
 #include "cli/CompanyRun.h"
 
+#include "check/CompanyJobs.h"
 #include "check/CompanyLoop.h"
 #include "cli/FailureText.h"
 #include "cli/OutputError.h"
@@ -16,6 +17,7 @@ namespace kontrola::cli {
 CompanyRun::CompanyRun(const check::Components& components, CommandLineWindow& window, StreamReport& report,
     ProgressLine& progress, const Options& options, const std::string& interbasePassword, engine::AliasConfig alias)
     : components_(components), window_(window), report_(report), progress_(progress), options_(options),
+      jobs_(options.jobs),
       interbasePassword_(interbasePassword), alias_(std::move(alias))
 {
 }
@@ -25,6 +27,8 @@ bool CompanyRun::run(const check::CheckOptions& checkOptions)
     // The lines the check itself gives every company, before its register line.
     check::prepareConnection(components_, window_, true, interbasePassword_);
     ownLines_ = components_.database.params();
+    if (jobs_ > 1)
+        return runJobs(checkOptions);
 
     bool anyFailed = false;
     engine::Table& tbPodjetje = components_.tbPodjetje;
@@ -51,18 +55,54 @@ bool CompanyRun::run(const check::CheckOptions& checkOptions)
     return anyFailed;
 }
 
-bool CompanyRun::registerLineFits(const std::string& company)
+bool CompanyRun::runJobs(const check::CheckOptions& checkOptions)
 {
-    const auto misfit = registerLineMisfit(components_.tbPodjetje.fieldText("DataBase"), alias_, ownLines_);
-    if (!misfit)
-        return true;
-    if (ownDatabase_.empty()) {
+    engine::Table& tbPodjetje = components_.tbPodjetje;
+    std::vector<std::pair<std::string, std::string>> warnings;
+    for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
+        if (const auto misfit = misfitOfCurrentCompany()) {
+            // A refused company must fail where the one-by-one run fails it,
+            // with the same lines before it: that run gives exactly that.
+            if (options_.strictRegister) {
+                jobs_ = 1;
+                return run(checkOptions);
+            }
+            warnings.emplace_back(std::string(tbPodjetje.fieldText("Podjetje")), *misfit);
+        }
+    }
+    for (const auto& [company, misfit] : warnings)
+        printMessage(companyFailureText(company, misfit + "; " + checkedInstead()));
+
+    check::CompanyFailure onFailure;
+    if (options_.keepGoing)
+        onFailure = [this](const std::string& company, const std::exception& failure) {
+            printMessage(companyFailureText(company, failure.what()));
+        };
+    return check::runCompanyJobs(components_, window_, report_, interbasePassword_, checkOptions, jobs_, onFailure);
+}
+
+std::string CompanyRun::checkedInstead() const
+{
+    return "checked the alias's own database instead (" + ownDatabase_ + ")";
+}
+
+std::optional<std::string> CompanyRun::misfitOfCurrentCompany()
+{
+    auto misfit = registerLineMisfit(components_.tbPodjetje.fieldText("DataBase"), alias_, ownLines_);
+    if (misfit && ownDatabase_.empty()) {
         components_.database.params() = ownLines_;
         ownDatabase_ = databaseDescription(components_.database.connectRequest());
     }
+    return misfit;
+}
+
+bool CompanyRun::registerLineFits(const std::string& company)
+{
+    const auto misfit = misfitOfCurrentCompany();
+    if (!misfit)
+        return true;
     if (!options_.strictRegister) {
-        printMessage(companyFailureText(company,
-            *misfit + "; checked the alias's own database instead (" + ownDatabase_ + ")"));
+        printMessage(companyFailureText(company, *misfit + "; " + checkedInstead()));
         return true;
     }
     const std::string failure = *misfit + ", so only the alias's own database (" + ownDatabase_

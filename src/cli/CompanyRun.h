@@ -7,6 +7,7 @@
 #include "cli/StreamReport.h"
 #include "engine/EngineConfig.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace kontrola::cli {
 // register line that does not fit the alias is warned about (or, with
 // --strict-register, fails its company), and with --keep-going a failing
 // company is reported and the run goes on. A report that cannot be written
-// ends the run in any case.
+// ends the run in any case. With --jobs, companies are checked at the same
+// time through the check's job runner, with the same report.
 class CompanyRun {
 public:
     CompanyRun(const check::Components& components, CommandLineWindow& window, StreamReport& report,
@@ -27,6 +29,12 @@ public:
     bool run(const check::CheckOptions& checkOptions);
 
 private:
+    // The run through the job runner: every register line that does not fit
+    // is warned about first, then the companies are checked.
+    bool runJobs(const check::CheckOptions& checkOptions);
+    // Whether a company's register line does not fit; nothing when it fits.
+    std::optional<std::string> misfitOfCurrentCompany();
+    std::string checkedInstead() const;
     // Warns about a register line that changes nothing of the alias; false
     // when --strict-register makes that the company's failure and the run
     // goes on (without --keep-going the failure ends the run).
@@ -38,6 +46,7 @@ private:
     StreamReport& report_;
     ProgressLine& progress_;
     const Options& options_;
+    int jobs_;
     const std::string& interbasePassword_;
     engine::AliasConfig alias_;
     std::vector<std::string> ownLines_;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace kontrola::checktest {
 namespace {
 
@@ -25,11 +27,11 @@ protected:
 
     std::filesystem::path subjekt() const { return onDriveC("ZORVAK\\PARADOX\\SUBJEKT.DB"); }
 
-    Lines check(const Names& names, const std::string& company = "")
+    Lines check(const Names& names, const std::string& company = "", check::CheckOptions options = {})
     {
         writeSubjekt(subjekt(), names);
         report.lines.clear();
-        check::runDuplicateCheck(components(), report, company);
+        check::runDuplicateCheck(components(), report, company, options);
         return report.lines;
     }
 
@@ -67,12 +69,50 @@ TEST_F(DuplicateCheckTest, ReportsRepeatsAsTheyAreRead)
         {"company prefix", {"Mlin", "MLIN"}, "Alfa d.o.o.", {"Pod: Alfa d.o.o. <---> Mlin <---> MLIN"}},
         {"names as read", {"Mlin <---> x", "MLIN <---> X"}, "", {"Mlin <---> x <---> MLIN <---> X"}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(check(c.names, c.company), c.lines) << c.what;
-        // The table is closed again; the connection stays open.
-        EXPECT_FALSE(tbSubj.active()) << c.what;
-        EXPECT_TRUE(database.connected()) << c.what;
-        database.setConnected(false);
+    // In this thread alone, and with a worker reading from the first or the second record on.
+    for (const std::uint64_t readAheadAfter : {UINT64_MAX, std::uint64_t{0}, std::uint64_t{1}})
+        for (const auto& c : cases) {
+            EXPECT_EQ(check(c.names, c.company, {.readAheadAfter = readAheadAfter}), c.lines)
+                << c.what << ", read ahead after " << readAheadAfter;
+            // The table is closed again; the connection stays open.
+            EXPECT_FALSE(tbSubj.active()) << c.what;
+            EXPECT_TRUE(database.connected()) << c.what;
+            database.setConnected(false);
+        }
+}
+
+// What counts as equal beyond letter case, each case in both orders and in
+// the C and Slovenian collations, through the whole check of a Paradox table
+// (Windows-1250, so each character below is stored as such).
+TEST_F(DuplicateCheckTest, WhatCountsAsEqual)
+{
+    struct EqualCase {
+        std::string what;
+        std::string a, b;
+        bool equal;
+    };
+    const std::vector<EqualCase> cases = {
+        {"no-break space and space", "Mlin d.o.o.", "MLIN\u00A0D.O.O.", true},
+        {"trade mark sign and TM", "Žaga\u2122", "žagaTM", true},
+        {"trade mark sign and tm", "Cena\u2122 Kranj", "CENAtm kranj", true},
+        {"soft hyphen", "Avtoprevozništvo", "Avto\u00ADprevozništvo", true},
+        {"control character", "Mlin", "Ml\x01in", true},
+        {"control characters at the ends", "Mlin", "\x02Mlin\x1f", true},
+        {"sharp s and SS", "Straße", "STRASSE", false},
+        {"sharp s and ss", "Straße", "strasse", false},
+        {"space and none", "Mlin d.o.o.", "Mlind.o.o.", false},
+        {"hyphen and soft hyphen", "Avto-prevoz", "Avto\u00ADprevoz", false},
+    };
+    for (const char* locale : {"C", "sl_SI.UTF-8"}) {
+        testing::ScopedEnv all("LC_ALL", locale);
+        for (const auto& c : cases)
+            for (const bool swapped : {false, true}) {
+                const std::string& first = swapped ? c.b : c.a;
+                const std::string& second = swapped ? c.a : c.b;
+                const Lines expected = c.equal ? Lines{first + " <---> " + second} : Lines{};
+                EXPECT_EQ(check({first, second}), expected) << c.what << ", " << locale;
+                database.setConnected(false);
+            }
     }
 }
 
@@ -166,6 +206,11 @@ TEST_F(DuplicateCheckTest, MapAndWalkGiveTheSameReport)
         check::checkSubjects(tbSubj, walk, fromWalk, "Alfa");
         EXPECT_EQ(fromMap.lines, fromWalk.lines) << locale;
         EXPECT_GE(fromMap.lines.size(), 7u) << locale;
+        // And with a worker reading every record.
+        check::SeenNameMap pipelinedMap(collator);
+        RecordingReport pipelined;
+        check::checkSubjects(tbSubj, pipelinedMap, pipelined, "Alfa", 0);
+        EXPECT_EQ(pipelined.lines, fromWalk.lines) << locale;
     }
 }
 

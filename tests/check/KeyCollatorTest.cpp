@@ -196,6 +196,51 @@ TEST(KeyCollatorTest, NamesOutsideTheSimpleCharactersDoNotFold)
         EXPECT_EQ(KeyCollator(c.locale).fold(c.name, folded), c.folds) << c.locale << " " << c.name;
 }
 
+// Runs of printable ASCII fold eight bytes at a time: random names of every
+// length up to 80 bytes, mostly ASCII with bytes of every kind among them
+// (controls, DEL, letters beyond ASCII, bytes that are no UTF-8), fold as
+// their characters do one by one.
+TEST(KeyCollatorTest, LongNamesFoldAsTheirCharacters)
+{
+    const std::vector<std::string> rare = {"\x01", "\x1f", "\x7f", "\t", "č", "Ž", "\u00A0", "\u00AD", "ß", "\xff",
+        "\xc4", "\u2013", "`", "{", "~", "@", "[", " "};
+    std::uint64_t state = 99;
+    auto below = [&state](std::size_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % n);
+    };
+    for (const char* locale : {"C", "sl_SI.UTF-8", "cs_CZ.UTF-8", "tr_TR.UTF-8"}) {
+        const KeyCollator collator(locale);
+        std::size_t folding = 0;
+        for (int i = 0; i < 20000; ++i) {
+            // Characters kept apart, so each can be folded on its own.
+            std::vector<std::string> characters;
+            std::size_t bytes = 0;
+            const std::size_t length = below(81);
+            while (bytes < length) {
+                const std::string c = below(30) == 0 ? rare[below(rare.size())]
+                                                     : std::string(1, static_cast<char>(0x20 + below(0x5F)));
+                bytes += c.size();
+                characters.push_back(c);
+            }
+            std::string name, expected, folded;
+            bool folds = true;
+            for (const auto& c : characters) {
+                name += c;
+                folds = folds && collator.fold(c, folded);
+                if (folds)
+                    expected += folded;
+            }
+            ASSERT_EQ(collator.fold(name, folded), folds) << locale << " \"" << name << "\"";
+            if (folds) {
+                ASSERT_EQ(folded, expected) << locale << " \"" << name << "\"";
+                ++folding;
+            }
+        }
+        EXPECT_GT(folding, 1000u) << locale;
+    }
+}
+
 struct EnvironmentCase {
     std::string lcAll;
     std::string lcCollate;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,24 @@ Pairs repeats(SeenNames& seen, const std::vector<std::string>& names)
         const std::string_view first = seen.firstNameFor(name);
         if (!first.empty())
             found.emplace_back(std::string(first), name);
+    }
+    return found;
+}
+
+// The same names handed over in chunks of `chunk`, as the check hands over
+// a batch read ahead.
+Pairs repeatsInChunks(SeenNames& seen, const std::vector<std::string>& names, std::size_t chunk)
+{
+    Pairs found;
+    std::vector<Sighting> sightings;
+    for (std::size_t start = 0; start < names.size(); start += chunk) {
+        const std::vector<std::string_view> views(names.begin() + static_cast<std::ptrdiff_t>(start),
+            names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), start + chunk)));
+        sightings.assign(views.size(), {});
+        seen.seeMany(views, sightings);
+        for (std::size_t i = 0; i < views.size(); ++i)
+            if (!sightings[i].first.empty())
+                found.emplace_back(std::string(sightings[i].first), views[i]);
     }
     return found;
 }
@@ -89,6 +108,17 @@ TEST(SeenNamesTest, MapAgreesWithWalkAcrossGrowth)
         EXPECT_GT(fromWalk.size(), 300u) << locale;
         EXPECT_EQ(fromMap, fromWalk) << locale;
         EXPECT_EQ(map.size(), walk.size()) << locale;
+        // Many at a time, looking ahead, in chunks around the lookahead's
+        // size, with names longer than its room among them.
+        std::vector<std::string> withLong = names;
+        for (std::size_t i = 0; i < withLong.size(); i += 17)
+            withLong[i] += std::string(130 + i % 7, i % 2 ? 'x' : 'X');
+        SeenNameWalk longWalk(collator);
+        const Pairs expected = repeats(longWalk, withLong);
+        for (const std::size_t chunk : {1, 7, 8, 9, 4096}) {
+            SeenNameMap chunked(collator);
+            EXPECT_EQ(repeatsInChunks(chunked, withLong, chunk), expected) << locale << ", chunks of " << chunk;
+        }
     }
 }
 
@@ -124,6 +154,8 @@ TEST(SeenNamesTest, RandomTrickyNamesAgree)
             SeenNameWalk walk(collator);
             const Pairs fromMap = repeats(map, names);
             EXPECT_EQ(fromMap, repeats(walk, names)) << locale << (foldingOnly ? ", folding letters only" : "");
+            SeenNameMap chunked(collator);
+            EXPECT_EQ(repeatsInChunks(chunked, names, 100), fromMap) << locale << ", many at a time";
             EXPECT_GT(fromMap.size(), 500u) << locale;
             if (foldingOnly && (locale == std::string("C") || locale == std::string("sl_SI.UTF-8"))) {
                 EXPECT_FALSE(map.sortKeysUsed()) << locale;

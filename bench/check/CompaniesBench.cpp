@@ -1,0 +1,193 @@
+// An all-companies run over a register of small Firebird companies served by
+// a Firebird server of the bench's own on loopback (scripts/firebird-server.sh):
+// the run one by one (runCheck) against companies checked at the same time
+// (runCompanyJobs) with 1, 2, 4 and 8 jobs, and the time per company spent
+// attaching against the time spent reading. Prints figures; asserts nothing.
+//
+//   companies_bench [--companies N] [--rows R] [--data DIR] [--port P]
+//                   (defaults 100, 2000, /tmp/kontrola-companies-bench, 3199)
+#include "BenchData.h"
+#include "BenchMeasure.h"
+
+#include "check/CheckRun.h"
+#include "check/CompanyJobs.h"
+#include "check/CompanyLoop.h"
+#include "check/Components.h"
+#include "engine/Database.h"
+#include "engine/Table.h"
+#include "fbtestdb/SubjektDatabase.h"
+#include "paradoxwriter/ParadoxWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace kontrola;
+using namespace kontrola::checkbench;
+
+namespace {
+
+class CountingReport : public check::Report {
+public:
+    void clear() override { lines = 0; }
+    void add(const check::Repeat&) override { ++lines; }
+    std::size_t lines = 0;
+};
+
+class BenchWindow : public check::CheckWindow {
+public:
+    std::string aliasText() const override { return "BenchServer"; }
+    engine::DatabaseKind kind() const override { return engine::DatabaseKind::Interbase; }
+    std::string directory() const override { return "."; }
+    bool allCompanies() const override { return offered; }
+    void offerAllCompanies() override { offered = true; }
+    void repaint() override {}
+    bool offered = false;
+};
+
+const std::string password = "companies-bench-pw";
+
+struct Run {
+    double seconds = 0;
+    std::size_t lines = 0;
+};
+
+// One all-companies run: 0 jobs is runCheck's one-by-one loop.
+Run allCompanies(int jobs)
+{
+    engine::Database database;
+    engine::Table tbSubj("tbSubj");
+    engine::Table tbPodjetje("tbPodjetje");
+    const check::Components components{database, tbSubj, tbPodjetje};
+    check::setUpComponents(components);
+    BenchWindow window;
+    check::discoverCompanyRegister(components, window);
+    if (!window.allCompanies())
+        throw std::runtime_error("the bench's register was not found");
+    CountingReport report;
+    Stopwatch watch;
+    if (jobs == 0)
+        check::runCheck(components, window, report, password);
+    else
+        check::runCompanyJobs(components, window, report, password, {}, jobs);
+    return {watch.seconds(), report.lines};
+}
+
+template <typename F>
+Run best(int runs, F f)
+{
+    Run result = f();
+    for (int i = 1; i < runs; ++i)
+        if (const Run next = f(); next.seconds < result.seconds)
+            result = next;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::size_t companies = 100;
+    std::size_t rows = 2000;
+    fs::path dir = "/tmp/kontrola-companies-bench";
+    int port = 3199;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--companies")
+            companies = std::stoul(argv[i + 1]);
+        else if (option == "--rows")
+            rows = std::stoul(argv[i + 1]);
+        else if (option == "--data")
+            dir = argv[i + 1];
+        else if (option == "--port")
+            port = std::stoi(argv[i + 1]);
+    }
+    const std::string script = "bash '" KONTROLA_FIREBIRD_SERVER_SCRIPT "' ";
+    const fs::path serverDir = dir / "server";
+    const std::string server = "127.0.0.1/" + std::to_string(port);
+    try {
+        // The companies' databases, made embedded before the server opens them.
+        fs::create_directories(dir / "c");
+        for (std::size_t c = 0; c < companies; ++c) {
+            const fs::path file = dir / ("company-" + std::to_string(c) + ".fdb");
+            if (!fs::exists(file))
+                fbtestdb::createSubjektDatabase(file, rows, [c](std::size_t i) { return benchName(i * 7 + c); });
+        }
+        {
+            paradoxwriter::ParadoxWriter writer({.version = 12, .codePage = 1250, .tableName = "Podjetje.DB"});
+            writer.addField("Podjetje", 'A', 30);
+            writer.addField("DataBase", 'A', 255);
+            for (std::size_t c = 0; c < companies; ++c)
+                writer.addRecord({"Podjetje " + std::to_string(c),
+                    "SERVER NAME=" + server + ":" + (dir / ("company-" + std::to_string(c) + ".fdb")).string()});
+            writer.write(dir / "c" / "Podjetje.DB");
+        }
+        std::ofstream(dir / "engine.ini") << "[drives]\nC = " << (dir / "c").string()
+                                          << "\n\n[alias BenchServer]\nTYPE = INTRBASE\nSERVER NAME = " << server << ":"
+                                          << (dir / "company-0.fdb").string() << "\nUSER NAME = SYSDBA\n";
+        ::setenv("KONTROLA_ENGINE_CONFIG", (dir / "engine.ini").c_str(), 1);
+        if (std::system((script + "start '" + serverDir.string() + "' " + std::to_string(port) + " " + password
+                            + " > /dev/null").c_str())
+            != 0)
+            throw std::runtime_error("the Firebird server did not start");
+
+        {
+            std::ifstream loadavg("/proc/loadavg");
+            std::string load;
+            std::getline(loadavg, load);
+            std::printf("load average (1, 5, 15 min, runnable/all, last pid): %s on %ld processors\n", load.c_str(),
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+        }
+        std::printf("all companies: %zu Firebird companies of %zu rows on the server at %s\n", companies, rows,
+            server.c_str());
+        allCompanies(1); // warm-up: the server's page cache
+        const Run oneByOne = best(2, [] { return allCompanies(0); });
+        std::printf("  %-40s %8.3f s  %zu lines\n", "one by one (runCheck, as --jobs 1)", oneByOne.seconds,
+            oneByOne.lines);
+        for (const int jobs : {1, 2, 4, 8}) {
+            const Run run = best(2, [jobs] { return allCompanies(jobs); });
+            std::printf("  %-40s %8.3f s  %zu lines  %5.2f x faster%s\n",
+                ("--jobs " + std::to_string(jobs)).c_str(), run.seconds, run.lines, oneByOne.seconds / run.seconds,
+                jobs == 4 ? (oneByOne.seconds / run.seconds >= 1.8 ? "  target >= 1.8  met" : "  target >= 1.8  NOT MET")
+                          : "");
+            if (run.lines != oneByOne.lines)
+                std::printf("  WARNING: %zu lines, one by one found %zu\n", run.lines, oneByOne.lines);
+        }
+
+        // Per company: connecting (attach, login, transaction) against reading and keying.
+        double attach = 0, read = 0;
+        {
+            engine::Database database;
+            engine::Table tbSubj("tbSubj");
+            engine::Table tbPodjetje("tbPodjetje");
+            const check::Components components{database, tbSubj, tbPodjetje};
+            check::setUpComponents(components);
+            BenchWindow window;
+            check::discoverCompanyRegister(components, window);
+            CountingReport report;
+            for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
+                check::prepareConnection(components, window, true, password);
+                database.params().emplace_back(tbPodjetje.fieldText("DataBase"));
+                Stopwatch connecting;
+                database.setConnected(true);
+                attach += connecting.seconds();
+                Stopwatch reading;
+                check::runDuplicateCheck(components, report, "x");
+                read += reading.seconds();
+            }
+        }
+        std::printf("  %-40s %8.2f ms\n", "per company: attaching", attach / companies * 1e3);
+        std::printf("  %-40s %8.2f ms\n", "per company: reading and keying", read / companies * 1e3);
+    } catch (const std::exception& error) {
+        std::cerr << "companies_bench: " << error.what() << "\n";
+        std::system((script + "stop '" + serverDir.string() + "'").c_str());
+        return 1;
+    }
+    std::system((script + "stop '" + serverDir.string() + "'").c_str());
+    return 0;
+}

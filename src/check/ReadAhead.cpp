@@ -1,0 +1,193 @@
+#include "check/ReadAhead.h"
+
+#include "check/RecordKey.h"
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kontrola::check {
+
+namespace {
+
+// Records per batch and text per batch: large enough that the hand-over
+// costs nothing per record, small enough that the keying thread starts soon
+// and the batches in flight stay a few hundred KiB.
+constexpr std::size_t batchRecords = 4096;
+constexpr std::size_t batchText = 256 << 10;
+// Batches in flight: the reader may run this far ahead of the keying.
+constexpr std::size_t batchCount = 4;
+
+struct Batch {
+    std::string text;
+    std::vector<std::uint32_t> ends; // where each record's name ends in text
+    std::vector<std::vector<KeyValue>> keys;
+    // Set on the batch where reading failed, after the names read before it.
+    std::exception_ptr failure;
+    bool last = false;
+
+    void reset()
+    {
+        text.clear();
+        ends.clear();
+        failure = nullptr;
+        last = false;
+    }
+};
+
+// Batches go from the worker to the caller through `full` and come back
+// through `free`.
+class Handover {
+public:
+    Handover()
+    {
+        for (auto& batch : batches_) {
+            batch.text.reserve(batchText + 256);
+            batch.ends.reserve(batchRecords);
+            free_.push_back(&batch);
+        }
+    }
+
+    // Worker: a batch to fill, or nullptr once the caller stopped.
+    Batch* takeFree()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || !free_.empty(); });
+        if (stopped_)
+            return nullptr;
+        Batch* batch = free_.front();
+        free_.pop_front();
+        return batch;
+    }
+    void pushFull(Batch* batch)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            full_.push_back(batch);
+        }
+        changed_.notify_all();
+    }
+    // Caller: the next batch in reading order.
+    Batch* takeFull()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !full_.empty(); });
+        Batch* batch = full_.front();
+        full_.pop_front();
+        return batch;
+    }
+    void giveBack(Batch* batch)
+    {
+        batch->reset();
+        {
+            const std::lock_guard lock(mutex_);
+            free_.push_back(batch);
+        }
+        changed_.notify_all();
+    }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::array<Batch, batchCount> batches_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch*> free_;
+    std::deque<Batch*> full_;
+    bool stopped_ = false;
+};
+
+void readBatches(engine::Table& table, bool identity, Handover& handover)
+{
+    Batch* batch = nullptr;
+    try {
+        while (!table.eof()) {
+            batch = handover.takeFree();
+            if (!batch)
+                return;
+            while (!table.eof() && batch->ends.size() < batchRecords && batch->text.size() < batchText) {
+                const std::size_t index = batch->ends.size();
+                if (identity) {
+                    if (batch->keys.size() <= index)
+                        batch->keys.resize(index + 1);
+                    readRecordKey(table, batch->keys[index]);
+                }
+                batch->text.append(table.fieldText("Naziv"));
+                batch->ends.push_back(static_cast<std::uint32_t>(batch->text.size()));
+                table.next();
+            }
+            handover.pushFull(std::exchange(batch, nullptr));
+        }
+        batch = handover.takeFree();
+        if (!batch)
+            return;
+        batch->last = true;
+    } catch (...) {
+        if (!batch)
+            batch = handover.takeFree();
+        if (!batch)
+            return;
+        batch->failure = std::current_exception();
+        batch->last = true;
+    }
+    handover.pushFull(batch);
+}
+
+// Stops and joins the worker however the caller leaves.
+class Worker {
+public:
+    Worker(engine::Table& table, bool identity, Handover& handover)
+        : handover_(handover), thread_([&table, identity, &handover] { readBatches(table, identity, handover); })
+    {
+    }
+    ~Worker()
+    {
+        handover_.stop();
+        thread_.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+private:
+    Handover& handover_;
+    std::thread thread_;
+};
+
+} // namespace
+
+void readAhead(engine::Table& table, bool identity, std::uint64_t position, const ReadBatch& each)
+{
+    Handover handover;
+    Worker worker(table, identity, handover);
+    std::vector<std::string_view> names;
+    for (;;) {
+        Batch* batch = handover.takeFull();
+        names.clear();
+        std::uint32_t start = 0;
+        for (const std::uint32_t end : batch->ends) {
+            names.push_back(std::string_view(batch->text).substr(start, end - start));
+            start = end;
+        }
+        each(names, position + 1, std::span(batch->keys).first(identity ? names.size() : 0));
+        position += names.size();
+        if (batch->failure)
+            std::rethrow_exception(batch->failure);
+        if (batch->last)
+            return;
+        handover.giveBack(batch);
+    }
+}
+
+} // namespace kontrola::check
