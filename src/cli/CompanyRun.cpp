@@ -59,16 +59,22 @@ bool CompanyRun::runJobs(const check::CheckOptions& checkOptions)
 {
     engine::Table& tbPodjetje = components_.tbPodjetje;
     std::vector<std::pair<std::string, std::string>> warnings;
-    for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
-        if (const auto misfit = misfitOfCurrentCompany()) {
-            // A refused company must fail where the one-by-one run fails it,
-            // with the same lines before it: that run gives exactly that.
-            if (options_.strictRegister) {
-                jobs_ = 1;
-                return run(checkOptions);
-            }
-            warnings.emplace_back(std::string(tbPodjetje.fieldText("Podjetje")), *misfit);
-        }
+    try {
+        for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next())
+            if (const auto misfit = misfitOfCurrentCompany())
+                warnings.emplace_back(std::string(tbPodjetje.fieldText("Podjetje")), *misfit);
+    } catch (const engine::Abort&) {
+        throw;
+    } catch (const std::exception&) {
+        // A register that cannot be read to its end: the job runner meets the
+        // same failure again where the one-by-one run meets it, after the
+        // companies before it.
+    }
+    // A refused company must fail where the one-by-one run fails it, with the
+    // same lines before it: that run gives exactly that.
+    if (options_.strictRegister && !warnings.empty()) {
+        jobs_ = 1;
+        return run(checkOptions);
     }
     for (const auto& [company, misfit] : warnings)
         printMessage(companyFailureText(company, misfit + "; " + checkedInstead()));
