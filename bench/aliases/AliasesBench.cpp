@@ -49,6 +49,7 @@ public:
     void setKind(kontrola::engine::DatabaseKind value) override { kindValue = value; }
     void setDirectory(const std::string&) override {}
     void setDirectoryControlsVisible(bool) override {}
+    void forgetDirectoryChoice() override {}
 
     std::vector<std::string> names;
     std::string text = "IBZorvak";

@@ -21,6 +21,8 @@ public:
     std::string aliasText() const override { return alias_; }
     kontrola::engine::DatabaseKind kind() const override { return kontrola::engine::DatabaseKind::Paradox; }
     std::string directory() const override { return directory_; }
+    // The folder given is the one to check, as if chosen in the list.
+    bool directoryChosen() const override { return true; }
     bool allCompanies() const override { return false; }
     void offerAllCompanies() override {}
     void repaint() override {}

@@ -2,12 +2,16 @@
 // bare cursor scan of Naziv and against isql-fb printing the column
 // (Firebird, embedded), records per second (Paradox), names keyed per
 // second, peak memory, growth from 100,000 to 1,000,000 rows, and the plain
-// list walk on 20,000 rows. Prints figures; asserts nothing.
+// list walk on 20,000 rows; the match modes' quality against the demo
+// generator's truth and their speed beside exact mode. Prints figures;
+// asserts nothing.
 //
-//   check_bench [--rows N] [--data DIR] [--part all|firebird|paradox|threshold|keying]
-//               (defaults 1000000, /tmp/kontrola-check-bench, all)
+//   check_bench [--rows N] [--data DIR] [--part all|firebird|paradox|threshold|keying|match]
+//               [--quality-rows N]
+//               (defaults 1000000, /tmp/kontrola-check-bench, all, 100000)
 #include "BenchData.h"
 #include "BenchMeasure.h"
+#include "MatchFigures.h"
 
 #include "check/CheckRun.h"
 #include "check/Components.h"
@@ -153,15 +157,20 @@ double naiveKeying(const std::vector<std::string>& names, check::KeyCollator& lo
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--match-run")
+        return matchRun(argv[2], argv[3]);
     std::size_t rows = 1000000;
     fs::path dir = "/tmp/kontrola-check-bench";
-    std::string part = "all"; // or firebird, paradox, threshold, keying
+    std::size_t quality = 100000;
+    std::string part = "all"; // or firebird, paradox, threshold, keying, match
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--rows")
             rows = std::stoul(argv[i + 1]);
         else if (option == "--data")
             dir = argv[i + 1];
+        else if (option == "--quality-rows")
+            quality = std::stoul(argv[i + 1]);
         else if (option == "--part")
             part = argv[i + 1];
     }
@@ -295,6 +304,8 @@ int main(int argc, char** argv)
         figure("hash table", fewMapSeconds, "s");
         figure("walk / hash table", walkSeconds / fewMapSeconds, "times");
         }
+        if (wanted("match"))
+            printMatchFigures(rows, quality);
     } catch (const std::exception& error) {
         std::cerr << "check_bench: " << error.what() << "\n";
         return 1;

@@ -44,6 +44,7 @@ public:
     std::string aliasText() const override { return "BenchServer"; }
     engine::DatabaseKind kind() const override { return engine::DatabaseKind::Interbase; }
     std::string directory() const override { return "."; }
+    bool directoryChosen() const override { return false; }
     bool allCompanies() const override { return offered; }
     void offerAllCompanies() override { offered = true; }
     void repaint() override {}

@@ -46,6 +46,8 @@ void detectAliasKind(const engine::Session& session, AliasWindow& window, std::s
     const engine::AliasRegistry registry = session.read();
     const std::string driverName = registry.driverName(aliasName);
     window.setKind(kindOfDriver(driverName));
+    // A directory chosen for the alias detected before belongs to that one.
+    window.forgetDirectoryChoice();
     // The lines of the alias the box names; every caller passes that text.
     const AliasScan scan = scanAliasLines(registry.aliasParams(window.aliasText()));
     if (scan.paradox && !scan.dataPath.empty())

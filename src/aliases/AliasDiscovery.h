@@ -13,9 +13,9 @@ inline constexpr std::string_view preferredAliasText = "IBZorvak";
 // the preferred alias (the one whose name reads IBZORVAK in upper case).
 void discoverAliases(const engine::Session& session, AliasWindow& window);
 
-// Selects the database kind from the alias's driver name, moves the directory
-// list to a Paradox alias's data path, and shows the drive and directory
-// controls for the Paradox kind only.
+// Selects the database kind from the alias's driver name, forgets the user's
+// choice of directory, moves the directory list to a Paradox alias's data
+// path, and shows the drive and directory controls for the Paradox kind only.
 void detectAliasKind(const engine::Session& session, AliasWindow& window, std::string_view aliasName);
 
 // The kind a driver name stands for: MSSQL and INTRBASE exactly, else Paradox.

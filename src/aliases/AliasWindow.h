@@ -24,6 +24,9 @@ public:
     virtual void setDirectory(const std::string& dataPath) = 0;
     // Shows or hides the drive box, then the directory list.
     virtual void setDirectoryControlsVisible(bool visible) = 0;
+    // Forgets that the user chose the directory the list shows: from now on
+    // the alias's own PATH is the one a Paradox check reads.
+    virtual void forgetDirectoryChoice() = 0;
 };
 
 } // namespace kontrola::aliases

@@ -147,6 +147,9 @@ void TMain::wireEvents()
     connect(bKontrola, &QPushButton::clicked, this, [this] { guarded(this, [this] { bKontrolaClick(bKontrola); }); });
     connect(bKonec, &QPushButton::clicked, this, [this] { guarded(this, [this] { bKonecClick(bKonec); }); });
     connect(Zorvak, &TComboBox::change, this, [this] { guarded(this, [this] { ZorvakChange(Zorvak); }); });
+    // Built-in behaviour of the controls, no handler: the state only notes
+    // that the directory the list shows is now the user's choice.
+    connect(DirZorvak, &TDirectoryListBox::chosen, this, [this] { state_.noteDirectoryChosen(); });
 }
 
 check::Components TMain::components()
@@ -156,6 +159,9 @@ check::Components TMain::components()
 
 void TMain::bKontrolaClick(QObject*)
 {
+    // The report is cleared before anything can fail, so an error box (a
+    // refused settings file too) never shows over the previous run's lines.
+    report_.clear();
     // The password file is read only when the login needs it, so a Paradox or
     // MS SQL check does not depend on it.
     const std::string password = state_.kind() == engine::DatabaseKind::Interbase

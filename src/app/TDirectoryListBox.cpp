@@ -67,6 +67,12 @@ void TDirectoryListBox::setDirectory(const fs::path& directory)
     emit directoryChanged(directory_);
 }
 
+void TDirectoryListBox::choose(const fs::path& directory)
+{
+    setDirectory(directory);
+    emit chosen(directory_);
+}
+
 std::vector<fs::path> TDirectoryListBox::entries() const
 {
     std::vector<fs::path> result;
@@ -100,7 +106,7 @@ void TDirectoryListBox::open(QTreeWidgetItem* item)
     if (!item)
         return;
     const fs::path target = pathOf(item);
-    guarded(window(), [&] { setDirectory(target); });
+    guarded(window(), [&] { choose(target); });
 }
 
 fs::path TDirectoryListBox::pathOf(const QTreeWidgetItem* item)

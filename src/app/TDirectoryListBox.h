@@ -21,6 +21,8 @@ public:
     // Moves the list to a local directory and makes it the working directory.
     // engine::Error when it cannot be entered; the list then stays where it was.
     void setDirectory(const std::filesystem::path& directory);
+    // Moves the list as the user's choice: setDirectory, then `chosen`.
+    void choose(const std::filesystem::path& directory);
 
     // The directories the entries stand for, top to bottom.
     std::vector<std::filesystem::path> entries() const;
@@ -30,6 +32,9 @@ public:
 
 signals:
     void directoryChanged(const std::filesystem::path& directory);
+    // The user moved the list: opened an entry, or chose a drive in the
+    // linked drive box. Not when the program sets the directory.
+    void chosen(const std::filesystem::path& directory);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

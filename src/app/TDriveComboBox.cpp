@@ -40,7 +40,7 @@ void TDriveComboBox::chooseDrive(int drive)
     if (!dirList_)
         return;
     const fs::path target = driveDirectory(drive);
-    guarded(window(), [&] { dirList_->setDirectory(target); });
+    guarded(window(), [&] { dirList_->choose(target); });
 }
 
 void TDriveComboBox::follow(const fs::path& directory)

@@ -20,8 +20,12 @@ public:
     void setKind(engine::DatabaseKind kind) override;
     void setDirectory(const std::string& dataPath) override;
     void setDirectoryControlsVisible(bool visible) override;
+    void forgetDirectoryChoice() override { directoryChosen_ = false; }
 
     std::string directory() const override;
+    bool directoryChosen() const override { return directoryChosen_; }
+    // The user moved the directory list (opened a directory, chose a drive).
+    void noteDirectoryChosen() { directoryChosen_ = true; }
     bool allCompanies() const override;
     void offerAllCompanies() override;
     void repaint() override;
@@ -29,6 +33,7 @@ public:
 private:
     TMain& window_;
     const DriveTable& drives_;
+    bool directoryChosen_ = false;
 };
 
 } // namespace kontrola::app

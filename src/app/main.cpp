@@ -1,22 +1,28 @@
 #include "app/AppIcon.h"
 #include "app/ApplicationTitle.h"
+#include "app/CommandLine.h"
+#include "app/Display.h"
 #include "app/FMain.h"
-#include "app/ScreenshotRun.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
     using namespace kontrola::app;
+    // The help, the version and a missing display need no window system.
+    if (const auto status = answerWithoutWindow(argc, argv))
+        return *status;
+    auto displayGuard = std::make_unique<DisplayFailureGuard>();
     QApplication application(argc, argv);
+    displayGuard.reset();
     application.setApplicationName(applicationTitle(argc > 0 ? argv[0] : "kontrola"));
     application.setWindowIcon(appIcon());
 
-    ScreenshotRun screenshot;
     // Creating the window runs its start-up; failures are reported before it shows.
     TMain window;
     window.show();
-    screenshot.start(window);
     // Closing the window, by any of its ways, ends the loop.
     return application.exec();
 }

@@ -21,12 +21,14 @@ namespace {
 class FixedWindow final : public CheckWindow {
 public:
     explicit FixedWindow(const CheckWindow& window)
-        : alias_(window.aliasText()), kind_(window.kind()), directory_(window.directory())
+        : alias_(window.aliasText()), kind_(window.kind()), directory_(window.directory()),
+          directoryChosen_(window.directoryChosen())
     {
     }
     std::string aliasText() const override { return alias_; }
     engine::DatabaseKind kind() const override { return kind_; }
     std::string directory() const override { return directory_; }
+    bool directoryChosen() const override { return directoryChosen_; }
     bool allCompanies() const override { return true; }
     void offerAllCompanies() override {}
     void repaint() override {}
@@ -35,6 +37,7 @@ private:
     std::string alias_;
     engine::DatabaseKind kind_;
     std::string directory_;
+    bool directoryChosen_;
 };
 
 struct CompanyJob {

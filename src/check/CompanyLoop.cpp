@@ -23,9 +23,11 @@ void prepareConnection(const Components& components, const CheckWindow& window, 
         params.push_back("USER NAME=sa");
         break;
     case DatabaseKind::Paradox:
-        // The directory the user chose is the one checked; in all-companies
-        // mode the register line says where each company lies.
-        if (!allCompanies)
+        // Only a directory the user chose overrides the alias's own PATH; an
+        // alias without one reads the working directory, which is the one
+        // the directory list shows. In all-companies mode the register line
+        // says where each company lies.
+        if (!allCompanies && window.directoryChosen())
             params.push_back("PATH=" + window.directory());
         break;
     }

@@ -2,6 +2,8 @@
 
 #include "check/ExactFinder.h"
 #include "check/SeenNameMap.h"
+#include "check/match/FingerprintFinder.h"
+#include "check/match/SimilarFinder.h"
 #include "engine/Error.h"
 
 namespace kontrola::check {
@@ -24,8 +26,12 @@ std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyC
         return std::make_unique<ExactFinder>(std::make_unique<SeenNameMap>(collator), company,
             options.recordIdentity);
     case MatchMode::Fingerprint:
+        return std::make_unique<match::FingerprintFinder>(company, options.recordIdentity);
     case MatchMode::Similar:
-        break;
+        if (options.distance < 0)
+            throw engine::Error("The edit distance of similar names must be 0 or more, not "
+                + std::to_string(options.distance));
+        return std::make_unique<match::SimilarFinder>(company, options.recordIdentity, options.distance);
     }
     throw engine::Error("This match mode is not available");
 }

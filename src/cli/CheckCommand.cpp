@@ -96,7 +96,7 @@ int runCheckCommand(const Options& options)
             throw UsageError("--directory applies to a single-database Paradox check only, and the alias "
                 + messageText(window.aliasText()) + " is checked as " + kindName(window.kind())
                 + (window.allCompanies() ? " for every company of the register" : ""));
-        window.setDirectory(*options.directory);
+        window.chooseDirectory(*options.directory);
     }
     if (!options.allCompanies && !window.allCompaniesOffered())
         printToStandardError(failureText("The company register " + std::string(check::companyRegisterPath)

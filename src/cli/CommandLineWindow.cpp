@@ -2,9 +2,15 @@
 
 #include "aliases/AliasDiscovery.h"
 #include "engine/EngineConfig.h"
+#include "engine/Error.h"
 #include "engine/PathResolver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace kontrola::cli {
@@ -21,10 +27,22 @@ void CommandLineWindow::addAlias(const std::string& name)
 
 void CommandLineWindow::setDirectory(const std::string& dataPath)
 {
-    // The check hands the directory to the connection itself, so the process
-    // stays where it was started (relative paths of the caller keep working).
+    // Only the user's choice moves the working directory (chooseDirectory):
+    // the alias's own directory is read through its PATH anyway.
     const auto directory = engine::resolveDirectory(dataPath, engine::EngineConfig::load().drives());
     directory_ = std::filesystem::absolute(directory).lexically_normal().string();
+}
+
+void CommandLineWindow::chooseDirectory(const std::string& dataPath)
+{
+    setDirectory(dataPath);
+    // An engine configuration named relative to where the program started
+    // stays the same file after the move (it is read again at each connect).
+    if (const char* config = std::getenv("KONTROLA_ENGINE_CONFIG"); config && *config && *config != '/')
+        ::setenv("KONTROLA_ENGINE_CONFIG", std::filesystem::absolute(config).c_str(), 1);
+    if (::chdir(directory_.c_str()) != 0)
+        throw engine::Error("Cannot change to the directory " + dataPath + ": " + std::strerror(errno));
+    directoryChosen_ = true;
 }
 
 void CommandLineWindow::offerAllCompanies()

@@ -30,6 +30,12 @@ public:
     std::string directory() const override { return directory_; }
     void setDirectoryControlsVisible(bool visible) override { directoryControlsVisible_ = visible; }
     bool directoryControlsVisible() const { return directoryControlsVisible_; }
+    // --directory: the user's choice, as opening a directory in the window's
+    // list. It also becomes the working directory, as there, so that an alias
+    // naming no PATH reads it too.
+    void chooseDirectory(const std::string& dataPath);
+    bool directoryChosen() const override { return directoryChosen_; }
+    void forgetDirectoryChoice() override { directoryChosen_ = false; }
 
     bool allCompanies() const override { return allCompanies_; }
     void setAllCompanies(bool allCompanies) { allCompanies_ = allCompanies; }
@@ -46,6 +52,7 @@ private:
     engine::DatabaseKind kind_ = engine::DatabaseKind::Interbase;
     std::string directory_;
     bool directoryControlsVisible_ = true;
+    bool directoryChosen_ = false;
     bool allCompanies_ = false;
     bool allCompaniesOffered_ = false;
     std::function<void()> onRepaint_;

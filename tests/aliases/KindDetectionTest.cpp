@@ -116,6 +116,20 @@ TEST_F(KindDetection, StartWithoutPreferredAliasFailsForTheStoredText)
     EXPECT_TRUE(window_.controlsVisible);
 }
 
+TEST_F(KindDetection, ForgetsTheUsersDirectoryChoiceOnceTheTextNamesAnAlias)
+{
+    configure("[alias Pdx]\nTYPE = STANDARD\nPATH = D:\\DATA\nDEFAULT DRIVER = PARADOX\n[alias Srv]\nTYPE = MSSQL\n");
+    window_.directoryChosen = true;
+    // A text that names no alias changes nothing, the choice included.
+    EXPECT_EQ(errorOf([&] { detect("Pd"); }), "Invalid alias name Pd");
+    EXPECT_TRUE(window_.directoryChosen);
+    for (const std::string alias : {"Pdx", "Srv"}) {
+        window_.directoryChosen = true;
+        detect(alias);
+        EXPECT_FALSE(window_.directoryChosen) << alias;
+    }
+}
+
 // Parameter names come back in upper case whatever the file's case, so the
 // line rules see them; values stay as written, so only an upper-case
 // PARADOX value makes a Paradox line.

@@ -20,12 +20,14 @@ public:
     void setKind(kontrola::engine::DatabaseKind value) override { kindValue = value; }
     void setDirectory(const std::string& dataPath) override;
     void setDirectoryControlsVisible(bool visible) override { controlsVisible = visible; }
+    void forgetDirectoryChoice() override { directoryChosen = false; }
 
     std::vector<std::string> items;
     std::string text = "IBZorvak";
     kontrola::engine::DatabaseKind kindValue = kontrola::engine::DatabaseKind::Interbase;
     std::string directory;
     bool controlsVisible = true;
+    bool directoryChosen = false;
     std::vector<std::string> directoryRequests;
     // Runs after each alias is listed (lets a test change the engine meanwhile).
     std::function<void(const std::string&)> afterAdd;

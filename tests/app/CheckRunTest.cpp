@@ -127,8 +127,10 @@ TEST_F(CheckRunTest, PasswordFileIsReadOnlyForTheInterbaseLogin)
     clickCheck();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(settings.string()))) << boxes[0].text.toStdString();
-    // The run did not start: the report is as the last run left it.
-    EXPECT_EQ(memoLines(), alfaLines);
+    // The run cleared the report first: the box shows over an empty report,
+    // never over the last run's lines as if they were this run's.
+    EXPECT_TRUE(boxes[0].report.isEmpty()) << boxes[0].report.join("|").toStdString();
+    EXPECT_TRUE(memoLines().isEmpty());
 }
 
 } // namespace

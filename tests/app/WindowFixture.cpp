@@ -50,6 +50,7 @@ WindowFixture::WindowFixture()
             captured.windowVisible = app::Main->isVisible();
             captured.kind = app::Main->fDatabase->itemIndex();
             captured.aliasText = app::Main->Zorvak->text();
+            captured.report = app::Main->mError->lines();
         }
         boxes.push_back(captured);
     });

@@ -29,6 +29,7 @@ struct CapturedBox {
     bool windowVisible = false;   // whether the main window was showing
     int kind = -1;                // the selected item of fDatabase
     QString aliasText;            // the text of Zorvak
+    QStringList report;           // the lines of mError
 };
 
 using Names = std::vector<std::optional<std::string>>;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The real window under Xvfb on the demo installation: the program presses its
-# check button itself (KONTROLA_SCREENSHOT), saves a picture of the window and
-# fails when any error box came up. The picture must have the window's size
-# and show the report (more than a few colours in the memo's area).
-#   screenshot-check.sh KONTROLA KONTROLA-DEMO-DATA [OUTPUT.png]
-# Without OUTPUT the picture stays in the check's temporary folder.
+# The real window under Xvfb on the demo installation: the test program
+# kontrola-screenshot (the window library, unattended) presses the check
+# button, saves a picture of the window and fails when any error box came up.
+# The picture must have the window's size and show the report (more than a few
+# colours in the memo's area).
+#   screenshot-check.sh KONTROLA-SCREENSHOT KONTROLA-DEMO-DATA [OUTPUT.png]
+# Without OUTPUT the picture stays in the check's temporary folder;
+# `cmake --build build --target screenshot` writes docs/screenshot.png.
 set -euo pipefail
 program=$(realpath "$1")
 generator=$(realpath "$2")
@@ -18,8 +20,7 @@ export XDG_CONFIG_HOME="$work/demo/config"
 cd "$work"
 
 rm -f "$output"
-KONTROLA_SCREENSHOT="$output" timeout 60 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$program"
+timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$output"
 
 size=$(identify -format '%wx%h' "$output")
 if [ "$size" != "862x613" ]; then

@@ -47,6 +47,7 @@ protected:
 
 TEST_F(CheckRunTest, SingleParadoxDatabaseIsTheChosenDirectory)
 {
+    window.directoryIsChoice = true;
     report.lines = {"old"};
     run();
     EXPECT_EQ(report.lines, Lines{"Alias <---> ALIAS"});
@@ -59,6 +60,15 @@ TEST_F(CheckRunTest, SingleParadoxDatabaseIsTheChosenDirectory)
     EXPECT_EQ(report.lines, Lines{"Cena <---> cena"});
     EXPECT_EQ(window.repaints, 0);
     EXPECT_TRUE(database.connected());
+}
+
+TEST_F(CheckRunTest, SingleParadoxDatabaseIsTheAliasesOwnUnlessTheUserChoseADirectory)
+{
+    // The list shows another company's folder, but not by the user's choice.
+    window.dataDirectory = onDriveC("ZORVAK\\FIRMA2").string();
+    run();
+    EXPECT_EQ(report.lines, Lines{"Alias <---> ALIAS"});
+    EXPECT_EQ(database.params(), Lines{});
 }
 
 struct KindLinesCase {

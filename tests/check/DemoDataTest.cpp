@@ -72,11 +72,12 @@ TEST(DemoDataTest, InstallationChecksAsTheDemoShows)
     }
 
     // A Paradox folder through the Paradox alias, one database: the folder
-    // the directory list shows is the one read.
+    // the user chose in the directory list is the one read.
     window.alias = "ZorvakParadox";
     window.databaseKind = engine::DatabaseKind::Paradox;
     window.allCompaniesTicked = false;
     window.dataDirectory = (temp / "demo/c/ZORVAK/FIRMA2").string();
+    window.directoryIsChoice = true;
     check::runCheck(components, window, report, "");
     EXPECT_TRUE(hasLine(report.lines, "Žaga Kovač <---> ŽAGA KOVAČ"));
     EXPECT_TRUE(hasLine(report.lines, "Mlin d.o.o. <---> MLIN D.O.O."));

@@ -12,6 +12,7 @@ public:
     std::string aliasText() const override { return alias; }
     engine::DatabaseKind kind() const override { return databaseKind; }
     std::string directory() const override { return dataDirectory; }
+    bool directoryChosen() const override { return directoryIsChoice; }
     bool allCompanies() const override { return allCompaniesShown && allCompaniesTicked; }
     void offerAllCompanies() override
     {
@@ -23,6 +24,8 @@ public:
     std::string alias = "IBZorvak";
     engine::DatabaseKind databaseKind = engine::DatabaseKind::Interbase;
     std::string dataDirectory;
+    // Whether dataDirectory stands for the user's choice in the list.
+    bool directoryIsChoice = false;
     bool allCompaniesShown = false;
     bool allCompaniesTicked = false;
     int repaints = 0;

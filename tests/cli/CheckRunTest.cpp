@@ -190,22 +190,22 @@ Pod: A\t"1"\\ Č <---> Line\nbreak <---> LINE\nBREAK
 Pod: A\t"1"\\ Č <---> Žaga <---> žaga
 )"},
         {{"--format=tsv"},
-            R"(A\t"1"\\ Č	Tab\there	TAB\tHERE	1	2		
-A\t"1"\\ Č	Pot "Mlin" C:\\x	POT "MLIN" c:\\X	3	4		
-A\t"1"\\ Č	Line\nbreak	LINE\nBREAK	5	6		
-A\t"1"\\ Č	Žaga	žaga	7	8		
+            R"(A\t"1"\\ Č	Tab\there	TAB\tHERE	1	2	ID=1	ID=2
+A\t"1"\\ Č	Pot "Mlin" C:\\x	POT "MLIN" c:\\X	3	4	ID=3	ID=4
+A\t"1"\\ Č	Line\nbreak	LINE\nBREAK	5	6	ID=5	ID=6
+A\t"1"\\ Č	Žaga	žaga	7	8	ID=7	ID=8
 )"},
         {{"--format", "json"},
-            R"({"company":"A\t\"1\"\\ Č","first":"Tab\there","name":"TAB\tHERE","first_position":1,"position":2,"first_key":{},"key":{}}
-{"company":"A\t\"1\"\\ Č","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X","first_position":3,"position":4,"first_key":{},"key":{}}
-{"company":"A\t\"1\"\\ Č","first":"Line\nbreak","name":"LINE\nBREAK","first_position":5,"position":6,"first_key":{},"key":{}}
-{"company":"A\t\"1\"\\ Č","first":"Žaga","name":"žaga","first_position":7,"position":8,"first_key":{},"key":{}}
+            R"({"company":"A\t\"1\"\\ Č","first":"Tab\there","name":"TAB\tHERE","first_position":1,"position":2,"first_key":{"ID":"1"},"key":{"ID":"2"}}
+{"company":"A\t\"1\"\\ Č","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X","first_position":3,"position":4,"first_key":{"ID":"3"},"key":{"ID":"4"}}
+{"company":"A\t\"1\"\\ Č","first":"Line\nbreak","name":"LINE\nBREAK","first_position":5,"position":6,"first_key":{"ID":"5"},"key":{"ID":"6"}}
+{"company":"A\t\"1\"\\ Č","first":"Žaga","name":"žaga","first_position":7,"position":8,"first_key":{"ID":"7"},"key":{"ID":"8"}}
 )"},
         {{"--format", "json", "--one-database"},
-            R"({"company":"","first":"Tab\there","name":"TAB\tHERE","first_position":1,"position":2,"first_key":{},"key":{}}
-{"company":"","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X","first_position":3,"position":4,"first_key":{},"key":{}}
-{"company":"","first":"Line\nbreak","name":"LINE\nBREAK","first_position":5,"position":6,"first_key":{},"key":{}}
-{"company":"","first":"Žaga","name":"žaga","first_position":7,"position":8,"first_key":{},"key":{}}
+            R"({"company":"","first":"Tab\there","name":"TAB\tHERE","first_position":1,"position":2,"first_key":{"ID":"1"},"key":{"ID":"2"}}
+{"company":"","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X","first_position":3,"position":4,"first_key":{"ID":"3"},"key":{"ID":"4"}}
+{"company":"","first":"Line\nbreak","name":"LINE\nBREAK","first_position":5,"position":6,"first_key":{"ID":"5"},"key":{"ID":"6"}}
+{"company":"","first":"Žaga","name":"žaga","first_position":7,"position":8,"first_key":{"ID":"7"},"key":{"ID":"8"}}
 )"},
     };
     for (const Case& c : cases) {
@@ -249,6 +249,63 @@ TEST_F(CheckRun, ParadoxDirectoryFromTheAliasOrTheCommandLine)
     }
 }
 
+// Which SUBJEKT.DB a single-database Paradox check reads: the alias's own
+// PATH, whatever folder the program runs in, unless --directory chose one; an
+// alias without PATH reads the working directory, or the chosen one.
+TEST_F(CheckRun, ParadoxDirectoryOfEachAliasForm)
+{
+    const auto own = paradoxDatabase("own", {"Lastno", "LASTNO"});
+    const auto working = paradoxDatabase("working", {"Tuje", "TUJE"});
+    const auto chosen = paradoxDatabase("c/Izbrano", {"Izbrano", "izbrano"});
+    const std::string path = own.string();
+    writeEngineConfig(
+        "[alias Standard]\nTYPE = STANDARD\nPATH = " + path + "\n\n"
+        "[alias Mixed]\nTYPE = STANDARD\nPATH = " + path + "\nDEFAULT DRIVER = Paradox\n\n"
+        "[alias Lower]\nTYPE = STANDARD\npath = " + path + "\ndefault driver = PARADOX\n\n"
+        "[alias Exact]\nTYPE = STANDARD\nPATH = " + path + "\nDEFAULT DRIVER = PARADOX\n\n"
+        "[alias NoPath]\nTYPE = STANDARD\nDEFAULT DRIVER = PARADOX\n\n");
+
+    struct Case {
+        std::string alias;
+        std::vector<std::string> directory;
+        std::string out;
+    };
+    const std::string ownLines = "Lastno <---> LASTNO\n";
+    const std::string chosenLines = "Izbrano <---> izbrano\n";
+    const Case cases[] = {
+        {"Standard", {}, ownLines},
+        {"Standard", {"--directory", chosen.string()}, chosenLines},
+        {"Mixed", {}, ownLines},
+        {"Mixed", {"--directory", "C:\\IZBRANO"}, chosenLines},
+        {"Lower", {}, ownLines},
+        {"Lower", {"--directory", chosen.string()}, chosenLines},
+        {"Exact", {}, ownLines},
+        {"Exact", {"--directory", "../c/Izbrano"}, chosenLines},
+        {"NoPath", {}, "Tuje <---> TUJE\n"},
+        {"NoPath", {"--directory", chosen.string()}, chosenLines},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--alias", c.alias, "--one-database"};
+        args.insert(args.end(), c.directory.begin(), c.directory.end());
+        SCOPED_TRACE(c.alias + (c.directory.empty() ? "" : " " + c.directory.back()));
+        ChildSetup setup;
+        setup.workingDirectory = working.string();
+        const auto result = run(args, setup);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+
+    // The engine configuration named relative to where the program started
+    // is still found once --directory has moved the working directory.
+    ChildSetup setup;
+    setup.workingDirectory = working.string();
+    setup.environment["KONTROLA_ENGINE_CONFIG"] = "../engine.ini";
+    const auto result = run({"--alias", "NoPath", "--one-database", "--directory", chosen.string()}, setup);
+    EXPECT_EQ(result.out, chosenLines);
+    EXPECT_EQ(result.err, "");
+}
+
 } // namespace
 } // namespace kontrola::clitest
 
@@ -277,8 +334,11 @@ TEST_F(CheckRun, TrickyNamesThroughEveryFormat)
     for (std::size_t i = 0; i < visiblePairs.size(); ++i) {
         const auto& [first, name] = visiblePairs[i];
         text += "Pod: " + visibleCompany + " <---> " + first + " <---> " + name + "\n";
-        tsv += visibleCompany + "\t" + first + "\t" + name + "\t" + std::to_string(2 * i + 1) + "\t"
-            + std::to_string(2 * i + 2) + "\t\t\n";
+        // The table's primary key ID numbers the records from 1.
+        const std::string firstPosition = std::to_string(2 * i + 1);
+        const std::string position = std::to_string(2 * i + 2);
+        tsv += visibleCompany + "\t" + first + "\t" + name + "\t" + firstPosition + "\t" + position + "\tID="
+            + firstPosition + "\tID=" + position + "\n";
     }
     const auto textRun = run({});
     EXPECT_EQ(textRun.out, text);
@@ -300,6 +360,7 @@ TEST_F(CheckRun, TrickyNamesThroughEveryFormat)
         EXPECT_EQ(object.at("first").get<std::string>(), names[2 * count]);
         EXPECT_EQ(object.at("name").get<std::string>(), names[2 * count + 1]);
         EXPECT_EQ(object.at("position").get<int>(), static_cast<int>(2 * count + 2));
+        EXPECT_EQ(object.at("key").at("ID").get<std::string>(), std::to_string(2 * count + 2));
         ++count;
     }
     EXPECT_EQ(count, visiblePairs.size());

@@ -126,6 +126,8 @@ ChildResult runChild(const ChildSetup& setup)
         for (int fd : setup.closedDescriptors)
             ::close(fd);
         std::signal(SIGPIPE, setup.stdoutReaderGone ? SIG_IGN : SIG_DFL);
+        if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0)
+            ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

@@ -24,6 +24,8 @@ struct ChildSetup {
     // Standard output is a pipe nobody reads any more, and the program starts
     // with SIGPIPE ignored, so each write fails with EPIPE.
     bool stdoutReaderGone = false;
+    // When set, the program starts in this folder instead of the test's.
+    std::string workingDirectory;
 };
 
 struct ChildResult {

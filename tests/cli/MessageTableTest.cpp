@@ -70,9 +70,12 @@ TEST_F(Messages, ExitStatusAndFirstLineOfStandardError)
         const auto result = run(c.args);
         EXPECT_EQ(result.exitStatus, c.status);
         EXPECT_EQ(firstLine(result.err), c.errFirstLine);
-        if (c.status == 2 && c.errFirstLine.find("kontrola-check: Invalid") != 0
-            && c.errFirstLine.find("The company register") == std::string::npos)
-            EXPECT_EQ(result.err, c.errFirstLine + "\n" + tryHelp + "\n"); // the line and the pointer, no synopsis
+        // A usage error: its line and the pointer to --help, no synopsis.
+        const bool usageError = c.status == 2 && c.errFirstLine.find("kontrola-check: Invalid") != 0
+            && c.errFirstLine.find("The company register") == std::string::npos;
+        if (usageError) {
+            EXPECT_EQ(result.err, c.errFirstLine + "\n" + tryHelp + "\n");
+        }
     }
     EXPECT_THAT(run({"-h"}).out, StartsWith("Usage: kontrola-check"));
     EXPECT_EQ(run({"-V"}).out, run({"--version"}).out);

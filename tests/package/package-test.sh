@@ -109,6 +109,10 @@ help=$("$root/usr/bin/kontrola-check" --help 2>&1)
 status=$?
 check "kontrola-check --help prints its usage (status 0)" \
     [ "$status" -eq 0 -a "${help#Usage: kontrola-check }" != "$help" ]
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/kontrola" --help 2>&1)
+status=$?
+check "kontrola --help prints its usage without a display (status 0)" \
+    [ "$status" -eq 0 -a "${help#Usage: kontrola}" != "$help" ]
 for page in kontrola kontrola-check; do
     gz="$root/usr/share/man/man1/$page.1.gz"
     [ -f "$gz" ] || continue

@@ -1,9 +1,11 @@
 #include "engine/firebird/FirebirdConnection.h"
 
 #include "engine/Error.h"
+#include "engine/KeyedCursor.h"
 #include "engine/ParamLine.h"
 #include "engine/firebird/FirebirdColumn.h"
 #include "engine/firebird/FirebirdCursor.h"
+#include "engine/firebird/FirebirdPrimaryKey.h"
 #include "engine/firebird/FirebirdReadTransaction.h"
 #include "engine/firebird/FirebirdStatus.h"
 #include "engine/firebird/FirebirdTextDecoder.h"
@@ -89,6 +91,14 @@ std::string FirebirdConnection::quoted(const std::string& identifier) const
 }
 
 std::unique_ptr<Cursor> FirebirdConnection::openTable(const TableRequest& request)
+{
+    if (!request.primaryKey)
+        return openColumns(request);
+    const std::vector<std::string> key = firebirdPrimaryKey(attachment_, asciiUpper(request.tableName), legacyCodePage_);
+    return withKeyColumns(openColumns(withKeyColumns(request, key)), key, request.tableName);
+}
+
+std::unique_ptr<Cursor> FirebirdConnection::openColumns(const TableRequest& request)
 {
     Firebird::IAttachment* attachment = attachment_->get();
     const unsigned dialect = attachment_->dialect();

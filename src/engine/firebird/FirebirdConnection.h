@@ -24,6 +24,8 @@ public:
     const std::shared_ptr<FirebirdAttachment>& attachment() const { return attachment_; }
 
 private:
+    // openTable without the primary key.
+    std::unique_ptr<Cursor> openColumns(const TableRequest& request);
     std::string quoted(const std::string& identifier) const;
 
     std::shared_ptr<FirebirdAttachment> attachment_;

@@ -1,9 +1,11 @@
 #include "engine/odbc/OdbcConnection.h"
 
 #include "engine/Error.h"
+#include "engine/KeyedCursor.h"
 #include "engine/ParamLine.h"
 #include "engine/odbc/OdbcConnectionString.h"
 #include "engine/odbc/OdbcCursor.h"
+#include "engine/odbc/OdbcPrimaryKey.h"
 #include "engine/odbc/OdbcText.h"
 
 #include <algorithm>
@@ -123,8 +125,11 @@ std::vector<FieldInfo> OdbcConnection::describe(const std::string& quotedTable)
     return fields;
 }
 
-std::unique_ptr<Cursor> OdbcConnection::openTable(const TableRequest& request)
+std::unique_ptr<Cursor> OdbcConnection::openTable(const TableRequest& asked)
 {
+    const std::vector<std::string> key = asked.primaryKey ? odbcPrimaryKey(connection_.get(), asked.tableName)
+                                                          : std::vector<std::string>{};
+    const TableRequest request = withKeyColumns(asked, key);
     const std::string table = quoteIdentifier(request.tableName);
     std::vector<FieldInfo> all = describe(table);
 
@@ -160,7 +165,8 @@ std::unique_ptr<Cursor> OdbcConnection::openTable(const TableRequest& request)
         reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0));
     OdbcWideText sql = toOdbcWide("SELECT " + list + " FROM " + table);
     statement->check(SQLPrepareW(statement->get(), sql.data(), static_cast<SQLINTEGER>(sql.size())));
-    return std::make_unique<OdbcCursor>(std::move(statement), std::move(chosen));
+    return withKeyColumns(std::make_unique<OdbcCursor>(std::move(statement), std::move(chosen)), key,
+        request.tableName);
 }
 
 } // namespace kontrola::engine

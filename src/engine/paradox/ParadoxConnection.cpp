@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/ParamLine.h"
 #include "engine/PathResolver.h"
+#include "engine/paradox/ParadoxKeyFields.h"
 
 namespace kontrola::engine {
 
@@ -28,7 +29,8 @@ std::unique_ptr<Cursor> ParadoxConnection::openTable(const TableRequest& request
         throw Error(where + "table " + request.tableName + " does not exist in the directory " + directory_.string()
                     + " (no file " + fileName + ")");
     try {
-        return openParadoxTable(*file, options_);
+        auto cursor = openParadoxTable(*file, options_);
+        return request.primaryKey ? withParadoxKey(std::move(cursor), *file) : std::move(cursor);
     } catch (const Error& e) {
         // Opening fails on the file itself, which names the directory.
         throw Error(where + e.what());

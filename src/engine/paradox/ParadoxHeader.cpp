@@ -76,6 +76,7 @@ ParadoxHeader ParadoxHeader::read(const ParadoxSource& source)
     h.fileType = fixed[0x04];
     if (h.fileType != 0 && h.fileType != 2)
         fail(source, "file type " + std::to_string(h.fileType) + " is not a table's data file");
+    h.keyFields = fixed[0x23];
     const bool v4 = h.version >= 5;
     const std::size_t fixedPart = v4 ? kFixedPart4 : kFixedPart3;
 

@@ -29,6 +29,7 @@ public:
 
     int version = 0;            // the version byte, 3..12
     int fileType = 0;           // 0 keyed, 2 unkeyed
+    int keyFields = 0;          // of a keyed table: its first keyFields fields are the primary key
     std::size_t headerSize = 0;
     std::size_t recordSize = 0;
     std::size_t blockSize = 0;

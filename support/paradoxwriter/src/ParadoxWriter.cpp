@@ -170,7 +170,7 @@ std::vector<unsigned char> ParadoxWriter::headerBytes() const
     h[0x05] = static_cast<unsigned char>(config_.blockSizeKiB);
     put32(h, 0x06, static_cast<std::uint32_t>(records_.size()));
     put16(h, 0x21, static_cast<unsigned>(fields_.size()));
-    put16(h, 0x23, config_.keyed ? 1 : 0);
+    put16(h, 0x23, config_.keyed ? static_cast<unsigned>(config_.keyFields) : 0);
     if (v4)
         put32(h, 0x25, 0xFF00FF00u);
     h[0x38] = 0;

@@ -14,6 +14,7 @@ struct WriterConfig {
     int codePage = 1250;     // stored in the header from 4.x on; 0 stores none; text is encoded with it
                              // (with 1250 when 0)
     bool keyed = false;      // file type 0 (keyed, first field is the key) instead of 2 (no key)
+    int keyFields = 1;       // of a keyed table: how many of the first fields form the key
     int headerSize = 0;      // 0: 2048, or the multiple of 2048 that holds the header;
                              // -1: exactly what the header needs (as 3.0 tables of 222 bytes);
                              // else exactly this many bytes (at least what the header needs)

@@ -1,0 +1,257 @@
+#include "MatchFigures.h"
+
+#include "BenchMeasure.h"
+#include "DemoTruth.h"
+
+#include "check/CheckRun.h"
+#include "check/Components.h"
+#include "check/KeyCollator.h"
+#include "check/RepeatFinder.h"
+#include "check/match/SimilarFinder.h"
+#include "engine/Database.h"
+#include "engine/Table.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace kontrola::checkbench {
+
+namespace {
+
+using check::MatchMode;
+using demo::TruthRecord;
+using demo::Variant;
+
+const char* modeName(MatchMode mode)
+{
+    switch (mode) {
+    case MatchMode::Exact: return "exact";
+    case MatchMode::Fingerprint: return "fingerprint";
+    case MatchMode::Similar: return "similar";
+    }
+    return "?";
+}
+
+// Keeps each line's two positions.
+class PairReport : public check::Report {
+public:
+    void clear() override { pairs.clear(); }
+    void add(const check::Repeat& repeat) override
+    {
+        pairs.emplace_back(repeat.firstRecord->position - 1, repeat.record->position - 1);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+};
+
+class CountingReport : public check::Report {
+public:
+    void clear() override { lines = 0; }
+    void add(const check::Repeat&) override { ++lines; }
+    std::size_t lines = 0;
+};
+
+struct Quality {
+    std::size_t lines = 0, right = 0;
+    std::map<Variant, std::pair<std::size_t, std::size_t>> caught; // kind -> caught, planted
+    std::size_t apartJoined = 0, apartPlanted = 0;
+};
+
+Quality measure(const std::vector<TruthRecord>& truth, check::RepeatFinder& finder)
+{
+    PairReport report;
+    check::RecordIdentity record;
+    for (const auto& row : truth) {
+        ++record.position;
+        finder.add(row.name.value_or(""), record, report);
+    }
+    finder.finish(report);
+    Quality q;
+    std::vector<char> reportedRight(truth.size(), 0), reported(truth.size(), 0);
+    for (const auto& [first, later] : report.pairs) {
+        ++q.lines;
+        const bool right = truth[first].subject == truth[later].subject;
+
+        q.right += right;
+        reportedRight[later] = right;
+        reported[later] = 1;
+    }
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        const Variant v = truth[i].variant;
+        if (v == Variant::OtherLegalForm || v == Variant::ShortName || v == Variant::Different) {
+            ++q.apartPlanted;
+            q.apartJoined += reported[i];
+        } else if (v != Variant::Original && v != Variant::NoName) {
+            auto& [caught, planted] = q.caught[v];
+            ++planted;
+            caught += reportedRight[i];
+        }
+    }
+    return q;
+}
+
+double ratio(std::size_t a, std::size_t b) { return b ? static_cast<double>(a) / static_cast<double>(b) : 1.0; }
+
+// Recall over the kinds a mode is meant to catch.
+double recall(const Quality& q, bool typos)
+{
+    std::size_t caught = 0, planted = 0;
+    for (const auto& [kind, counts] : q.caught)
+        if (typos || kind != Variant::Typo) {
+            caught += counts.first;
+            planted += counts.second;
+        }
+    return ratio(caught, planted);
+}
+
+void line(const std::string& what, double value, const char* unit, const std::string& target = "", bool met = true)
+{
+    std::printf("  %-46s %12.3f %-10s %s%s\n", what.c_str(), value, unit, target.c_str(),
+        target.empty() ? "" : (met ? "  met" : "  NOT MET"));
+}
+
+std::string atLeast(double limit) { return "target >= " + std::to_string(limit).substr(0, 4); }
+std::string atMost(double limit) { return "target <= " + std::to_string(limit).substr(0, 4); }
+
+struct Timing {
+    double seconds = 0;
+    std::size_t lines = 0;
+    double peakMb = 0;
+};
+
+Timing wholeCheck(const std::string& alias, MatchMode mode)
+{
+    engine::Database database;
+    engine::Table tbSubj("tbSubj");
+    engine::Table tbPodjetje("tbPodjetje");
+    const check::Components components{database, tbSubj, tbPodjetje};
+    check::setUpComponents(components);
+    database.setAliasName(alias);
+    CountingReport report;
+    check::CheckOptions options;
+    options.match = mode;
+    resetPeakMemory();
+    Stopwatch watch;
+    check::runDuplicateCheck(components, report, "", options);
+    return {watch.seconds(), report.lines, peakMemoryMb()};
+}
+
+MatchMode modeNamed(const std::string& name)
+{
+    for (const MatchMode mode : {MatchMode::Exact, MatchMode::Fingerprint, MatchMode::Similar})
+        if (name == modeName(mode))
+            return mode;
+    throw std::runtime_error("no match mode " + name);
+}
+
+// One whole check in a fresh process.
+Timing inChild(const std::string& alias, MatchMode mode)
+{
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --match-run " + alias + " " + modeName(mode);
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (!child)
+        throw std::runtime_error("cannot start " + command);
+    Timing timing;
+    const int read = std::fscanf(child, "%lf %zu %lf", &timing.seconds, &timing.lines, &timing.peakMb);
+    if (::pclose(child) != 0 || read != 3)
+        throw std::runtime_error(command + " failed");
+    return timing;
+}
+
+Timing bestOf(int runs, const std::string& alias, MatchMode mode)
+{
+    Timing best = inChild(alias, mode);
+    for (int i = 1; i < runs; ++i) {
+        const Timing next = inChild(alias, mode);
+        if (next.seconds < best.seconds)
+            best = next;
+    }
+    return best;
+}
+
+void speed(const char* what, const std::string& alias, std::size_t rows)
+{
+    constexpr std::array<MatchMode, 3> modes = {MatchMode::Exact, MatchMode::Fingerprint, MatchMode::Similar};
+    inChild(alias, MatchMode::Exact); // warm the page cache
+    std::array<Timing, 3> big, small;
+    for (std::size_t m = 0; m < modes.size(); ++m) {
+        big[m] = bestOf(2, alias, modes[m]);
+        small[m] = bestOf(2, alias + "Small", modes[m]);
+    }
+    std::printf("\nMatch modes, %s, %zu rows (whole check, each in a process of its own, best of 2)\n", what, rows);
+    for (std::size_t m = 0; m < modes.size(); ++m) {
+        const std::string name = modeName(modes[m]);
+        line(name + ": whole check (" + std::to_string(big[m].lines) + " lines)", big[m].seconds, "s");
+        line(name + ": peak memory", big[m].peakMb, "MB", m == 2 ? atMost(400) : "", m != 2 || big[m].peakMb <= 400);
+        line(name + ": time 1,000,000 / 100,000 rows", big[m].seconds / small[m].seconds, "", atMost(12),
+            big[m].seconds <= 12 * small[m].seconds);
+    }
+    line("fingerprint / exact", big[1].seconds / big[0].seconds, "", atMost(1.5), big[1].seconds <= 1.5 * big[0].seconds);
+    line("similar / exact", big[2].seconds / big[0].seconds, "", atMost(4), big[2].seconds <= 4 * big[0].seconds);
+}
+
+} // namespace
+
+int matchRun(const std::string& alias, const std::string& mode)
+{
+    const Timing timing = wholeCheck(alias, modeNamed(mode));
+    std::printf("%.6f %zu %.3f\n", timing.seconds, timing.lines, timing.peakMb);
+    return 0;
+}
+
+void printMatchFigures(std::size_t rows, std::size_t qualityRows)
+{
+    const std::vector<TruthRecord> truth = demo::demoSubjectsWithTruth(1, qualityRows);
+    check::KeyCollator collator;
+    check::CheckOptions options;
+    options.recordIdentity = true;
+
+    std::printf("\nMatch quality against the demo generator's truth, %zu records\n", truth.size());
+    std::map<Variant, std::size_t> planted;
+    for (const auto& row : truth)
+        ++planted[row.variant];
+    for (const auto& [kind, count] : planted)
+        std::printf("  %-22s %8zu records\n", std::string(demo::variantName(kind)).c_str(), count);
+
+    for (const MatchMode mode : {MatchMode::Exact, MatchMode::Fingerprint, MatchMode::Similar}) {
+        options.match = mode;
+        const auto finder = check::makeRepeatFinder(options, collator, "");
+        const Quality q = measure(truth, *finder);
+        const std::string name = modeName(mode);
+        std::printf(" %s: %zu lines, %zu of %zu apart records joined\n", name.c_str(), q.lines, q.apartJoined,
+            q.apartPlanted);
+        for (const auto& [kind, counts] : q.caught)
+            std::printf("    recall of %-22s %6.3f (%zu of %zu)\n", std::string(demo::variantName(kind)).c_str(),
+                ratio(counts.first, counts.second), counts.first, counts.second);
+        const double precision = ratio(q.right, q.lines);
+        if (mode == MatchMode::Fingerprint) {
+            line(name + ": precision", precision, "", atLeast(0.99), precision >= 0.99);
+            line(name + ": recall (all but typos)", recall(q, false), "", atLeast(0.95), recall(q, false) >= 0.95);
+        } else if (mode == MatchMode::Similar) {
+            line(name + ": precision", precision, "", atLeast(0.95), precision >= 0.95);
+            line(name + ": recall (all variants)", recall(q, true), "", atLeast(0.95), recall(q, true) >= 0.95);
+        } else {
+            line(name + ": precision", precision, "");
+            line(name + ": recall (all but typos)", recall(q, false), "");
+        }
+    }
+
+    // The minimum key length of similar mode: what each choice would give.
+    std::printf("\n Similar mode by the shortest key that matches within the distance\n");
+    for (std::size_t minimum = 3; minimum <= 12; ++minimum) {
+        check::match::SimilarFinder finder("", true, 1, minimum);
+        const Quality q = measure(truth, finder);
+        std::printf("    minimum %2zu: precision %.4f, recall %.4f, %zu of %zu apart records joined%s\n", minimum,
+            ratio(q.right, q.lines), recall(q, true), q.apartJoined, q.apartPlanted,
+            minimum == check::match::similarMinimumKeyLength ? "  (chosen)" : "");
+    }
+
+    speed("Firebird (embedded)", "BenchFb", rows);
+    speed("Paradox", "BenchPdx", rows);
+}
+
+} // namespace kontrola::checkbench

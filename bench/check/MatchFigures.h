@@ -1,0 +1,19 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace kontrola::checkbench {
+
+// The near-duplicate match modes: precision and recall of each against the
+// demo generator's truth on `qualityRows` records, and each mode's whole
+// check beside exact mode's on the aliases BenchFb / BenchPdx (`rows`) and
+// BenchFbSmall / BenchPdxSmall (`rows` / 10). Prints figures.
+// Each whole check runs in a process of its own (this program started
+// again with --match-run), so its peak memory is its own.
+void printMatchFigures(std::size_t rows, std::size_t qualityRows);
+
+// The child's part: one whole check of `alias` in `mode` (exact,
+// fingerprint, similar); prints "SECONDS LINES PEAK_MB".
+int matchRun(const std::string& alias, const std::string& mode);
+
+} // namespace kontrola::checkbench

@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class Transliterator;
+U_NAMESPACE_END
+
+namespace kontrola::check::match {
+
+// A name's fingerprint: its words folded for case and diacritics, sorted,
+// each once, joined by blanks; then its legal forms, each in its one
+// spelling. Two names with equal keys are the same subject written
+// differently.
+struct FingerprintKey {
+    std::string text;
+    // Bytes of `text` before its legal forms (the blank between included
+    // neither side): the part similar mode measures.
+    std::size_t wordsSize = 0;
+
+    std::string_view words() const { return std::string_view(text).substr(0, wordsSize); }
+    std::string_view forms() const
+    {
+        return wordsSize < text.size() ? std::string_view(text).substr(wordsSize + (wordsSize ? 1 : 0))
+                                       : std::string_view();
+    }
+};
+
+// Makes fingerprints. Folding comes from ICU's data: canonical decomposition
+// with the nonspacing marks dropped (diacritics off), the Latin-ASCII
+// transform for letters that keep a mark inside (đ, ł, ø, ß), and Unicode
+// case folding; each character is folded once and then remembered, so a
+// name costs a table look-up per character. Not shared between threads.
+class Fingerprinter {
+public:
+    Fingerprinter();
+    ~Fingerprinter();
+    Fingerprinter(const Fingerprinter&) = delete;
+    Fingerprinter& operator=(const Fingerprinter&) = delete;
+
+    // The key of a UTF-8 name; false (key undefined) for a name that folds
+    // to nothing: no letter or digit at all.
+    bool make(std::string_view name, FingerprintKey& key);
+
+private:
+    // A character's folded text: letters and digits as they fold, anything
+    // else one blank; at pool_[offset], `size` bytes.
+    struct Folded {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    const Folded& fold(char32_t c);
+    Folded computeFold(char32_t c);
+
+    // Made when a character first needs it.
+    std::unique_ptr<icu::Transliterator> transform_;
+    // ASCII characters fold to one byte: the letter or digit, a blank for a
+    // separator, 0 for nothing. Filled from the transform at construction.
+    char ascii_[128] = {};
+    std::string pool_;
+    // Characters of the Basic Multilingual Plane by code point; known_ says
+    // which are filled in.
+    std::vector<Folded> bmp_;
+    std::vector<bool> known_;
+    std::unordered_map<char32_t, Folded> astral_;
+
+    std::string folded_;
+    std::vector<std::string_view> tokens_;
+    std::vector<std::string_view> words_;
+    std::vector<std::string_view> forms_;
+};
+
+} // namespace kontrola::check::match

@@ -1,0 +1,33 @@
+#pragma once
+#include "check/RepeatFinder.h"
+#include "check/match/Fingerprint.h"
+#include "check/match/KeyGroups.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace kontrola::check::match {
+
+// Fingerprint mode: a record repeats the first record whose name has the
+// same fingerprint. Each repeat is reported the moment it is read.
+class FingerprintFinder final : public RepeatFinder {
+public:
+    // `identity`: keep each group's first record, for repeats that name it.
+    FingerprintFinder(std::string_view company, bool identity);
+
+    void add(std::string_view name, const RecordIdentity& record, Report& report) override;
+    void finish(Report&) override {}
+
+private:
+    Fingerprinter fingerprinter_;
+    FingerprintKey key_;
+    std::string company_;
+    bool identity_;
+    // Each key with its first name.
+    KeyGroups groups_;
+    // The first record of each group, by group number.
+    std::deque<RecordIdentity> firstRecords_;
+};
+
+} // namespace kontrola::check::match

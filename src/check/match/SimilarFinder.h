@@ -1,0 +1,67 @@
+#pragma once
+#include "check/RepeatFinder.h"
+#include "check/StringArena.h"
+#include "check/match/Fingerprint.h"
+#include "check/match/KeyGroups.h"
+#include "check/match/NearKeys.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kontrola::check::match {
+
+// The shortest fingerprint, in characters outside its legal forms, that
+// similar mode matches within the distance; shorter keys match only
+// exactly. Measured with the check bench on 100,000 demo records, where
+// short names of distinct subjects lie one letter apart ("Agro Elko" /
+// "Agra Elko", "Bor d.o.o." / "Bar d.o.o.") as they do in real registers:
+// with 8 a tenth of those pairs were joined (precision 0.97), with 9 three
+// in a hundred, from 10 on none, while recall stayed at 0.99 (typos in
+// names that short are rare beside the pairs they would join).
+inline constexpr std::size_t similarMinimumKeyLength = 10;
+
+// Similar mode: fingerprint groups, joined where two keys lie within the
+// edit distance of each other outside their legal forms (which must be
+// equal), closed transitively. Since a later record can join two groups,
+// the repeats are known only at the end: finish() reports them, in the
+// order of the repeating records, each against its group's first record.
+class SimilarFinder final : public RepeatFinder {
+public:
+    SimilarFinder(std::string_view company, bool identity, int distance,
+        std::size_t minimumKeyLength = similarMinimumKeyLength);
+
+    void add(std::string_view name, const RecordIdentity& record, Report& report) override;
+    void finish(Report& report) override;
+
+    std::size_t memoryUsed() const;
+
+private:
+    struct Record {
+        const char* name;
+        std::uint32_t nameSize;
+        std::uint32_t node;
+    };
+
+    std::uint32_t root(std::uint32_t node);
+    void join(std::uint32_t a, std::uint32_t b);
+
+    Fingerprinter fingerprinter_;
+    FingerprintKey key_;
+    std::string company_;
+    bool identity_;
+    std::size_t minimumKeyLength_;
+    // Each distinct key is a node, numbered as it came.
+    KeyGroups nodes_;
+    std::vector<std::string_view> nodeKeys_;
+    // The records' names.
+    StringArena names_;
+    std::vector<std::uint32_t> parent_;
+    NearKeys nearKeys_;
+    std::vector<Record> records_;
+    std::deque<RecordIdentity> identities_;
+};
+
+} // namespace kontrola::check::match

@@ -1,0 +1,128 @@
+#include "check/match/Fingerprint.h"
+#include "check/match/LegalForms.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace kontrola::check::match {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    const char* key; // nullptr: the name folds to nothing
+};
+
+std::optional<std::string> keyOf(Fingerprinter& fingerprinter, std::string_view name)
+{
+    FingerprintKey key;
+    if (!fingerprinter.make(name, key))
+        return std::nullopt;
+    return key.text;
+}
+
+TEST(FingerprintTest, KeysOfNames)
+{
+    const KeyCase cases[] = {
+        // Legal forms however spaced, dotted and cased: one word, after the others.
+        {"Mlin d.o.o.", "mlin d.o.o."},
+        {"MLIN, d. o. o.", "mlin d.o.o."},
+        {"Mlin doo", "mlin d.o.o."},
+        {"Mlin D.O.O", "mlin d.o.o."},
+        {"Mlin d.o. o.", "mlin d.o.o."},
+        {"d.o.o. Mlin", "mlin d.o.o."},
+        {"Mlin s.p.", "mlin s.p."},
+        {"Mlin S. P.", "mlin s.p."},
+        {"Mlin sp", "mlin s.p."},
+        {"Gradnje Horvat d.d.", "gradnje horvat d.d."},
+        {"Gradnje Horvat D. D.", "gradnje horvat d.d."},
+        {"Horvat in drugi k.d.", "drugi horvat in k.d."},
+        {"Horvat in drugi k. d. d.", "drugi horvat in k.d.d."},
+        {"Horvat in drugi KDD", "drugi horvat in k.d.d."},
+        {"Bratje Novak d.n.o.", "bratje novak d.n.o."},
+        {"Bratje Novak D N O", "bratje novak d.n.o."},
+        {"Polmex Sp. z o.o.", "polmex s.p. z.o.o."},
+        {"Polmex z.o.o.", "polmex z.o.o."},
+        {"Zoo Koper", "koper zoo"}, // "zoo" alone is a word
+        {"Müller GmbH", "muller gmbh"},
+        {"Müller G.m.b.H.", "muller gmbh"},
+        {"Siemens AG", "siemens ag"},
+        {"Siemens A.G.", "siemens ag"},
+        {"Acme Ltd.", "acme ltd"},
+        {"Acme L.T.D.", "acme ltd"},
+        {"Acme LLC", "acme llc"},
+        {"Acme, Inc.", "acme inc"},
+        {"Renault S.A.", "renault s.a."},
+        {"Renault SA", "renault s.a."},
+        {"Pastificio S.R.L.", "pastificio s.r.l."},
+        {"Pastificio srl", "pastificio s.r.l."},
+        // Diacritics: Slovene, Croatian, Serbian Latin, German.
+        {"Čebelarstvo Žnidaršič", "cebelarstvo znidarsic"},
+        {"Cebelarstvo Znidarsic", "cebelarstvo znidarsic"},
+        {"ŠPAR ŽIVILA", "spar zivila"},
+        {"Ćevabdžinica Đurđević", "cevabdzinica durdevic"},
+        {"Đuro Đaković", "dakovic duro"},
+        {"Ljubičić i sinovi", "i ljubicic sinovi"},
+        {"Müller & Söhne", "muller sohne"},
+        {"Straße Bäckerei", "backerei strasse"},
+        {"C\xCC\x8C" "ebelarstvo", "cebelarstvo"}, // C + combining caron
+        // Word order, repeated words, punctuation, blanks.
+        {"Kovač Janez s.p.", "janez kovac s.p."},
+        {"Janez Kovač s.p.", "janez kovac s.p."},
+        {"Kovač, Janez - s.p.", "janez kovac s.p."},
+        {"Janez Janez Kovač", "janez kovac"},
+        {"Pekarna  Kruh", "kruh pekarna"},
+        {"  Pekarna\tKruh  ", "kruh pekarna"},
+        {"Pekarna\xC2\xA0Kruh", "kruh pekarna"}, // no-break space
+        {"Pekarna/Kruh (Kranj)", "kranj kruh pekarna"},
+        {"Avto 2000 d.o.o.", "2000 avto d.o.o."},
+        {"d.o.o.", "d.o.o."},
+        // Nothing to key.
+        {"", nullptr},
+        {"   ", nullptr},
+        {" - . , ", nullptr},
+        {"\xC2\xA0", nullptr},
+    };
+    Fingerprinter fingerprinter;
+    for (const auto& c : cases) {
+        const auto key = keyOf(fingerprinter, c.name);
+        if (c.key)
+            EXPECT_EQ(key, std::optional<std::string>(c.key)) << c.name;
+        else
+            EXPECT_EQ(key, std::nullopt) << c.name;
+    }
+}
+
+TEST(FingerprintTest, WordsAndFormsApart)
+{
+    Fingerprinter fingerprinter;
+    FingerprintKey key;
+    ASSERT_TRUE(fingerprinter.make("Mlinarstvo Kos d. o. o.", key));
+    EXPECT_EQ(key.words(), "kos mlinarstvo");
+    EXPECT_EQ(key.forms(), "d.o.o.");
+    ASSERT_TRUE(fingerprinter.make("Mlinarstvo Kos", key));
+    EXPECT_EQ(key.words(), "kos mlinarstvo");
+    EXPECT_EQ(key.forms(), "");
+    ASSERT_TRUE(fingerprinter.make("D.O.O.", key));
+    EXPECT_EQ(key.words(), "");
+    EXPECT_EQ(key.forms(), "d.o.o.");
+}
+
+// Every form of the list, in its own spelling and in capitals without dots,
+// keys to itself alone.
+TEST(FingerprintTest, EveryLegalFormOfTheList)
+{
+    Fingerprinter fingerprinter;
+    for (const LegalForm& form : legalForms()) {
+        const std::string own = "Kos " + std::string(form.key);
+        EXPECT_EQ(keyOf(fingerprinter, own), "kos " + std::string(form.key)) << own;
+        std::string spaced = "Kos";
+        for (const char letter : form.letters)
+            spaced += std::string(" ") + static_cast<char>(letter - 'a' + 'A') + ".";
+        EXPECT_EQ(keyOf(fingerprinter, spaced), "kos " + std::string(form.key)) << spaced;
+    }
+}
+
+} // namespace
+} // namespace kontrola::check::match

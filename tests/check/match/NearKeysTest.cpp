@@ -1,0 +1,101 @@
+#include "check/match/EditDistance.h"
+#include "check/match/NearKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kontrola::check::match {
+namespace {
+
+TEST(EditDistanceTest, Cases)
+{
+    struct Case {
+        std::u32string a, b;
+        int limit, expected;
+    };
+    const Case cases[] = {
+        {U"mlinarstvo", U"mlinarstvo", 1, 0},
+        {U"mlinarstvo", U"mlinartvo", 1, 1},   // a deletion
+        {U"mlinarstvo", U"mlinarsstvo", 1, 1}, // an insertion
+        {U"mlinarstvo", U"mlinarxtvo", 1, 1},  // a replacement
+        {U"mlinarstvo", U"mlinartsvo", 1, 2},  // two letters swapped: two edits, over the limit
+        {U"mlinarstvo", U"mlinartsvo", 2, 2},
+        {U"kos", U"kosovel", 2, 3},            // lengths too far apart
+        {U"", U"ab", 2, 2},
+        {U"\u010debela", U"cebela", 1, 1},     // characters, not bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(boundedEditDistance(c.a, c.b, c.limit), c.expected)
+            << std::string(c.a.begin(), c.a.end()) << " / " << std::string(c.b.begin(), c.b.end());
+}
+
+// The groups the pairs found make are the groups every pair measured makes.
+TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> words = {"mlin", "kos", "pekarna", "kruh", "gradnje", "horvat", "novak", "zupan"};
+    std::vector<std::string> keys;
+    for (int i = 0; i < 400; ++i) {
+        std::string key = words[random() % words.size()] + " " + words[random() % words.size()];
+        // Up to two edits anywhere, blanks included.
+        for (unsigned edits = random() % 3; edits > 0; --edits) {
+            const std::size_t at = random() % key.size();
+            switch (random() % 3) {
+            case 0: key.erase(at, 1); break;
+            case 1: key.insert(at, 1, static_cast<char>('a' + random() % 4)); break;
+            default: key[at] = static_cast<char>('a' + random() % 4); break;
+            }
+        }
+        keys.push_back(key);
+    }
+    const std::vector<std::string> forms = {"d.o.o.", "s.p."};
+    for (const int distance : {1, 2})
+        for (const std::size_t slice : {std::size_t{4} << 20, std::size_t{500}}) {
+            auto groups = [&](bool everyPair) {
+                std::vector<std::uint32_t> parent(keys.size());
+                std::iota(parent.begin(), parent.end(), 0u);
+                auto root = [&](std::uint32_t n) {
+                    while (parent[n] != n)
+                        n = parent[n];
+                    return n;
+                };
+                auto join = [&](std::uint32_t a, std::uint32_t b) { parent[root(a)] = root(b); };
+                if (everyPair) {
+                    for (std::uint32_t a = 0; a < keys.size(); ++a)
+                        for (std::uint32_t b = 0; b < a; ++b) {
+                            const std::u32string ka(keys[a].begin(), keys[a].end()), kb(keys[b].begin(), keys[b].end());
+                            if (a % 2 == b % 2 && boundedEditDistance(ka, kb, distance) <= distance)
+                                join(a, b);
+                        }
+                } else {
+                    NearKeys near(distance, slice); // one slice of filings, or many
+                    for (std::uint32_t n = 0; n < keys.size(); ++n)
+                        near.add(n, keys[n], forms[n % 2]);
+                    near.forEachNearPair([&](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); }, join);
+                }
+                std::vector<std::uint32_t> smallest(keys.size());
+                for (std::uint32_t n = 0; n < keys.size(); ++n)
+                    smallest[n] = root(n);
+                // Each key's group as the smallest member's number.
+                std::vector<std::uint32_t> least(keys.size(), UINT32_MAX);
+                for (std::uint32_t n = 0; n < keys.size(); ++n)
+                    least[smallest[n]] = std::min(least[smallest[n]], n);
+                for (std::uint32_t n = 0; n < keys.size(); ++n)
+                    smallest[n] = least[smallest[n]];
+                return smallest;
+            };
+            const auto byPairs = groups(true);
+            EXPECT_EQ(groups(false), byPairs) << "distance " << distance << ", slices of " << slice;
+            std::size_t joined = 0;
+            for (std::uint32_t n = 0; n < keys.size(); ++n)
+                joined += byPairs[n] != n;
+            EXPECT_GT(joined, 100u) << "the keys must give near pairs to find";
+        }
+}
+
+} // namespace
+} // namespace kontrola::check::match
