@@ -18,6 +18,8 @@ packages=(
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   # tests: SQLite files for the ODBC driver tests
   libsqlite3-dev
+  # tests: the TDS responder that stands in for MS SQL Server
+  python3
   # window
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-apps imagemagick
   fonts-dejavu-core

@@ -1,5 +1,6 @@
 #include "app/AppIcon.h"
 #include "app/ApplicationTitle.h"
+#include "app/CloseOnSignal.h"
 #include "app/CommandLine.h"
 #include "app/Display.h"
 #include "app/FMain.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     using namespace kontrola::app;
+    closeOnSignals();
     // The help, the version and a missing display need no window system.
     if (const auto status = answerWithoutWindow(argc, argv))
         return *status;

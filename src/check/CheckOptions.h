@@ -29,7 +29,7 @@ struct CheckOptions {
     // The collation locale (a POSIX locale name); empty: the user's, as the
     // environment gives it. A run with threads sets it once beforehand,
     // since asking the C library for it is no thread's business.
-    std::string collationLocale;
+    std::string collationLocale = {};
 
     static constexpr std::uint64_t defaultReadAheadAfter = 50000;
 };

@@ -5,6 +5,7 @@
 #include "cli/HelpText.h"
 #include "cli/Options.h"
 #include "cli/StandardStreams.h"
+#include "cli/StopOnSignal.h"
 #include "cli/UsageError.h"
 #include "engine/Error.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         return cli::exitFailure;
     }
 
+    cli::stopOnSignals();
     // Report lines go out as they are found but in blocks, not one write each.
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);

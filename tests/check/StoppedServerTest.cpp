@@ -26,8 +26,9 @@ public:
     void add(const check::Repeat& repeat) override
     {
         lines.push_back(check::reportLine(repeat));
-        if (lines.size() == stopAt_)
+        if (lines.size() == stopAt_) {
             EXPECT_EQ(std::system(stopCommand_.c_str()), 0);
+        }
     }
     Lines lines;
 

@@ -21,6 +21,8 @@ TEST_F(FirebirdFailureTest, UnknownFileGivesTheEnginesText)
     const auto missing = (temp / "missing.fdb").string();
     useAlias(missing);
     const std::string message = connectFailure();
+    // The alias and the database first, then the engine's own text.
+    EXPECT_THAT(message, ::testing::StartsWith("The alias IBTEST could not connect to \"" + missing + "\":\n"));
     EXPECT_THAT(message, HasSubstr("I/O error during \"open\" operation for file \"" + missing + "\""));
     EXPECT_THAT(message, HasSubstr("No such file or directory"));
 }

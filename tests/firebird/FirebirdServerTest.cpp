@@ -1,8 +1,11 @@
 // Reading through a real Firebird server: the ctest fixture's, and one of the
 // test's own that it stops.
 #include "FirebirdFixture.h"
+#include "RunningProcess.h"
 
+#include "engine/Database.h"
 #include "engine/Error.h"
+#include "engine/Table.h"
 #include "fbtestdb/SubjektDatabase.h"
 
 #include <gmock/gmock.h>
@@ -53,7 +56,7 @@ TEST_F(FirebirdServerTest, WrongPasswordGetsTheServersRefusal)
     for (const std::vector<std::string>& params : {std::vector<std::string>{"PASSWORD=Wrong-Secret-42"},
                                                    std::vector<std::string>{}}) {
         const std::string message = connectFailure(params);
-        EXPECT_EQ(message, kRefusal);
+        EXPECT_EQ(message, "The alias IBTEST could not connect to \"" + onServer(file) + "\":\n" + kRefusal);
         EXPECT_THAT(message, Not(HasSubstr("Wrong-Secret-42")));
     }
 }
@@ -122,6 +125,57 @@ TEST_F(FirebirdServerTest, StoppedServerGivesTheNetworkError)
     EXPECT_THAT(message, HasSubstr("Unable to complete network request to host \"127.0.0.1\""));
     EXPECT_THAT(message, HasSubstr("Failed to establish a connection"));
     EXPECT_THAT(message, Not(HasSubstr("own-pw")));
+}
+
+} // namespace
+} // namespace kontrola::fbtest
+
+namespace kontrola::fbtest {
+namespace {
+
+TEST_F(FirebirdServerTest, ServerThatStallsInTheLoginFailsAfterTheConnectTimeout)
+{
+    const auto file = temp / "s.fdb";
+    fbtestdb::createSubjektDatabase(file, {"Mlin"});
+    const std::string address = serverAddress();
+    stoptest::StallingRelay relay(std::stoi(address.substr(address.find('/') + 1)));
+    relay.stallAfterFirstAnswer();
+    const std::string server = "127.0.0.1/" + std::to_string(relay.port());
+    useAlias(server + ":" + file.string(), "CONNECT TIMEOUT = 1\n");
+    EXPECT_EQ(connectFailure({"PASSWORD=" + serverPassword()}),
+              "The alias IBTEST got no answer from the server " + server + " within 1 s (CONNECT TIMEOUT)");
+}
+
+TEST_F(FirebirdServerTest, ServerThatStopsAnsweringFailsAfterTheReadTimeout)
+{
+    const auto file = temp / "many.fdb";
+    fbtestdb::createSubjektDatabase(file, 20000, [](std::size_t i) { return "Podjetje " + std::to_string(i); });
+    const std::string address = serverAddress();
+    stoptest::StallingRelay relay(std::stoi(address.substr(address.find('/') + 1)));
+    const std::string server = "127.0.0.1/" + std::to_string(relay.port());
+    useAlias(server + ":" + file.string(), "READ TIMEOUT = 1\n");
+
+    engine::Database database;
+    database.setAliasName("IBTEST");
+    database.params() = {"PASSWORD=" + serverPassword()};
+    database.setConnected(true);
+    engine::Table table("tbSubj");
+    table.setDatabase(&database);
+    table.setTableName("SUBJEKT");
+    table.setColumnsRead({"Naziv"});
+    table.open();
+    ASSERT_FALSE(table.eof());
+    relay.stall();
+    std::size_t read = 0;
+    try {
+        for (; !table.eof(); table.next())
+            ++read;
+        ADD_FAILURE() << "all " << read << " rows came through a stalled server";
+    } catch (const engine::Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The alias IBTEST got no data from the server " + server + " for 1 s (READ TIMEOUT)");
+    }
+    EXPECT_LT(read, 20000u);
 }
 
 } // namespace

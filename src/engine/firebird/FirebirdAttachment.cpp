@@ -1,8 +1,14 @@
 #include "engine/firebird/FirebirdAttachment.h"
 
+#include "engine/Error.h"
+#include "engine/StopRequest.h"
+#include "engine/firebird/FirebirdConnectGuard.h"
+#include "engine/firebird/FirebirdEnvironment.h"
 #include "engine/firebird/FirebirdStatus.h"
 
 #include <ibase.h>
+
+#include <optional>
 
 namespace kontrola::engine {
 namespace {
@@ -19,12 +25,43 @@ unsigned readDialect(Firebird::IAttachment* attachment)
     return static_cast<unsigned>(isc_portable_integer(buffer + 3, static_cast<short>(length)));
 }
 
+void detachOrRelease(Firebird::IAttachment* attachment)
+{
+    Firebird::CheckStatusWrapper status(firebirdMaster()->getStatus());
+    attachment->detach(&status);
+    if (status.getState() & Firebird::IStatus::STATE_ERRORS)
+        attachment->release();
+    status.dispose();
+}
+
 } // namespace
 
-FirebirdAttachment::FirebirdAttachment(const Settings& settings)
+bool FirebirdAttachment::isRemote(const std::string& database)
 {
+    if (database.rfind("inet", 0) == 0 && database.find("://") != std::string::npos)
+        return true;
+    // A one-letter "host" would be a Windows drive: such a path is local.
+    const auto colon = database.find(':');
+    return !database.empty() && database.front() != '/' && colon != std::string::npos && colon > 1;
+}
+
+std::string FirebirdAttachment::serverOf(const std::string& database)
+{
+    const auto scheme = database.find("://");
+    if (scheme != std::string::npos) {
+        const auto start = scheme + 3;
+        return database.substr(start, database.find('/', start) - start);
+    }
+    return database.substr(0, database.find(':'));
+}
+
+FirebirdAttachment::FirebirdAttachment(const Settings& settings) : settings_(settings)
+{
+    const bool remote = isRemote(settings.database);
+    const auto started = std::chrono::steady_clock::now();
     FirebirdStatus status;
     Firebird::IXpbBuilder* dpb = nullptr;
+    std::optional<FirebirdConnectGuard> guard; // the login, after the server's first answer
     try {
         provider_ = firebirdMaster()->getDispatcher();
         dpb = firebirdMaster()->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB, nullptr, 0);
@@ -33,36 +70,78 @@ FirebirdAttachment::FirebirdAttachment(const Settings& settings)
             dpb->insertString(&status, isc_dpb_password, settings.password.c_str());
         }
         dpb->insertString(&status, isc_dpb_lc_ctype, settings.characterSet.c_str());
+        // The client's own connect timeout (180 s unless configured) holds
+        // until the server's first answer; ours replaces it.
+        if (remote)
+            dpb->insertInt(&status, isc_dpb_connect_timeout, static_cast<int>(settings.connectTimeout.count()));
+        if (remote)
+            guard.emplace(FirebirdConnectGuard::portOf(serverOf(settings.database)), settings.connectTimeout);
         attachment_ = provider_->attachDatabase(&status, settings.database.c_str(), dpb->getBufferLength(&status),
                                                 dpb->getBuffer(&status));
+        guard.reset();
         dpb->dispose();
         dpb = nullptr;
+        activity_ = std::make_unique<FirebirdActivity>(attachment_,
+                                                       remote ? settings.readTimeout : std::chrono::seconds(0));
+        watch_ = watchFirebirdActivity(*activity_);
+        FirebirdCall call(*activity_);
         dialect_ = readDialect(attachment_);
     } catch (const Firebird::FbException& failure) {
+        const bool guardFired = guard && guard->fired();
+        guard.reset();
         if (dpb)
             dpb->dispose();
+        watch_.reset();
         if (attachment_) {
-            Firebird::CheckStatusWrapper detachStatus(firebirdMaster()->getStatus());
-            attachment_->detach(&detachStatus);
-            if (detachStatus.getState() & Firebird::IStatus::STATE_ERRORS)
-                attachment_->release();
-            detachStatus.dispose();
+            detachOrRelease(attachment_);
             attachment_ = nullptr;
         }
         if (provider_)
             provider_->release();
-        throwFirebirdError(failure);
+        if (activity_ && activity_->timedOut())
+            fail(failure);
+        failToConnect(failure, guardFired, std::chrono::steady_clock::now() - started);
     }
 }
 
 FirebirdAttachment::~FirebirdAttachment()
 {
-    Firebird::CheckStatusWrapper status(firebirdMaster()->getStatus());
-    attachment_->detach(&status);
-    if (status.getState() & Firebird::IStatus::STATE_ERRORS)
-        attachment_->release();
-    status.dispose();
+    watch_.reset(); // the watchdog lets go of the attachment before it goes
+    detachOrRelease(attachment_);
     provider_->release();
+}
+
+void FirebirdAttachment::failToConnect(const Firebird::FbException& failure, bool guardFired,
+                                       std::chrono::steady_clock::duration waited) const
+{
+    if (stopRequested())
+        throw Abort();
+    const std::string& alias = settings_.aliasName;
+    if (isRemote(settings_.database)) {
+        // The client gives up silently when its connect timeout runs out;
+        // only the time waited tells that case from a refusal. Later in the
+        // login, the guard cuts the connect short.
+        if (guardFired || waited >= settings_.connectTimeout - std::chrono::milliseconds(200))
+            throw Error("The alias " + alias + " got no answer from the server " + serverOf(settings_.database)
+                        + " within " + std::to_string(settings_.connectTimeout.count()) + " s (CONNECT TIMEOUT)");
+    } else if (!embeddedEngineInstalled()) {
+        throw Error("The alias " + alias + " names the local database file \"" + settings_.database
+                    + "\", which needs the embedded Firebird engine: install the package "
+                    + kEmbeddedEnginePackage + "\n" + firebirdStatusText(failure.getStatus()));
+    }
+    throw Error("The alias " + alias + " could not connect to \"" + settings_.database + "\":\n"
+                + firebirdStatusText(failure.getStatus()));
+}
+
+void FirebirdAttachment::fail(const Firebird::FbException& failure) const
+{
+    if (activity_ && activity_->timedOut())
+        throw Error("The alias " + settings_.aliasName + " got no data from the server "
+                    + serverOf(settings_.database) + " for " + std::to_string(settings_.readTimeout.count())
+                    + " s (READ TIMEOUT)");
+    if (stopRequested())
+        throw Abort();
+    throwFirebirdError(failure);
 }
 
 } // namespace kontrola::engine

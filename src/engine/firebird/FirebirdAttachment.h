@@ -1,6 +1,10 @@
 #pragma once
+#include "engine/firebird/FirebirdWatchdog.h"
+
 #include <firebird/Interface.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 namespace kontrola::engine {
@@ -10,10 +14,13 @@ namespace kontrola::engine {
 class FirebirdAttachment {
 public:
     struct Settings {
+        std::string aliasName;    // for messages
         std::string database;     // connection string or local file (embedded)
         std::string userName;     // empty: none sent
         std::string password;
         std::string characterSet; // connection character set
+        std::chrono::seconds connectTimeout{15}; // the whole connect, login included
+        std::chrono::seconds readTimeout{60};    // longest call without an answer, once connected
     };
 
     explicit FirebirdAttachment(const Settings& settings);
@@ -25,10 +32,29 @@ public:
     // The database's SQL dialect: 1 for old InterBase databases (no quoted names), else 3.
     unsigned dialect() const { return dialect_; }
 
+    // Mark each call on the attachment with a FirebirdCall over this, so the
+    // read timeout and a stop request can cut it short.
+    FirebirdActivity& activity() { return *activity_; }
+
+    // Rethrows a failed call: the silent Abort after a stop request, the read
+    // timeout when the watchdog cut the call short, else Firebird's text.
+    [[noreturn]] void fail(const Firebird::FbException& failure) const;
+
+    // Whether a connection string names a server (host:path, host/port:path,
+    // inet://...) rather than a local file; and that server ("host" or "host/port").
+    static bool isRemote(const std::string& database);
+    static std::string serverOf(const std::string& database);
+
 private:
+    [[noreturn]] void failToConnect(const Firebird::FbException& failure, bool guardFired,
+                                    std::chrono::steady_clock::duration waited) const;
+
+    Settings settings_;
     Firebird::IProvider* provider_ = nullptr;
     Firebird::IAttachment* attachment_ = nullptr;
     unsigned dialect_ = 3;
+    std::unique_ptr<FirebirdActivity> activity_;
+    std::shared_ptr<void> watch_;
 };
 
 } // namespace kontrola::engine

@@ -73,7 +73,7 @@ std::size_t utf8Characters(std::string_view text)
 } // namespace
 
 FirebirdColumn::FirebirdColumn(Firebird::IMessageMetadata* metadata, unsigned index, std::string name,
-                               int legacyCodePage)
+                               int legacyCodePage, std::optional<unsigned> storedCharset)
 {
     FirebirdStatus status;
     type_ = metadata->getType(&status, index);
@@ -86,8 +86,8 @@ FirebirdColumn::FirebirdColumn(Firebird::IMessageMetadata* metadata, unsigned in
     info_.type = fieldType(type_, scale_, subType_);
     info_.size = static_cast<int>(length_);
     if (type_ == SQL_TEXT || type_ == SQL_VARYING || (type_ == SQL_BLOB && subType_ == 1)) {
-        decoder_ = std::make_unique<FirebirdTextDecoder>(metadata->getCharSet(&status, index) & 0xFF,
-                                                         legacyCodePage);
+        decoder_ = std::make_unique<FirebirdTextDecoder>(
+            storedCharset.value_or(metadata->getCharSet(&status, index) & 0xFF), legacyCodePage);
         if (type_ != SQL_BLOB)
             info_.size = static_cast<int>(length_ / decoder_->bytesPerCharacter());
         else

@@ -5,6 +5,7 @@
 #include <firebird/Interface.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,10 @@ namespace kontrola::engine {
 // it reads as UTF-8 text.
 class FirebirdColumn {
 public:
-    // Column `index` of `metadata`; `name` is its UTF-8 name.
-    FirebirdColumn(Firebird::IMessageMetadata* metadata, unsigned index, std::string name, int legacyCodePage);
+    // Column `index` of `metadata`; `name` is its UTF-8 name. `storedCharset`:
+    // the column's text comes as its stored bytes (OCTETS) of that character set.
+    FirebirdColumn(Firebird::IMessageMetadata* metadata, unsigned index, std::string name, int legacyCodePage,
+                   std::optional<unsigned> storedCharset = std::nullopt);
 
     const FieldInfo& info() const { return info_; }
 

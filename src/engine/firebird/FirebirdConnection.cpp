@@ -9,7 +9,12 @@
 #include "engine/firebird/FirebirdReadTransaction.h"
 #include "engine/firebird/FirebirdStatus.h"
 #include "engine/firebird/FirebirdTextDecoder.h"
+#include "engine/firebird/FirebirdWholeText.h"
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +51,21 @@ std::vector<ColumnName> columnNames(Firebird::IStatement* statement, const Fireb
     return names;
 }
 
+// A timeout parameter in whole seconds; `fallback` when the alias has none.
+std::chrono::seconds timeoutParam(const ConnectRequest& request, std::string_view name, int fallback)
+{
+    const Param* param = findParam(request.params, name);
+    if (!param || param->value.empty())
+        return std::chrono::seconds(fallback);
+    const std::string& text = param->value;
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds < 1 || seconds > 86400)
+        throw Error("The alias " + request.aliasName + " has " + std::string(name) + " = " + text
+                    + ": give a whole number of seconds from 1 to 86400");
+    return std::chrono::seconds(seconds);
+}
+
 bool requested(const std::vector<std::string>& columns, std::string_view name)
 {
     for (const auto& column : columns)
@@ -59,6 +79,7 @@ bool requested(const std::vector<std::string>& columns, std::string_view name)
 FirebirdConnection::FirebirdConnection(const ConnectRequest& request)
 {
     FirebirdAttachment::Settings settings;
+    settings.aliasName = request.aliasName;
     settings.database = paramValue(request.params, "SERVER NAME");
     if (settings.database.empty())
         throw Error("The alias " + request.aliasName + " names no database in SERVER NAME");
@@ -67,6 +88,8 @@ FirebirdConnection::FirebirdConnection(const ConnectRequest& request)
     settings.characterSet = paramValue(request.params, "CHARACTER SET");
     if (settings.characterSet.empty())
         settings.characterSet = "UTF8";
+    settings.connectTimeout = timeoutParam(request, "CONNECT TIMEOUT", 15);
+    settings.readTimeout = timeoutParam(request, "READ TIMEOUT", 60);
     if (request.defaultCodePage > 0)
         legacyCodePage_ = request.defaultCodePage;
     attachment_ = std::make_shared<FirebirdAttachment>(settings);
@@ -107,22 +130,31 @@ std::unique_ptr<Cursor> FirebirdConnection::openColumns(const TableRequest& requ
     auto transaction = std::make_unique<FirebirdReadTransaction>(attachment);
     FirebirdStatus status;
     Firebird::IStatement* statement = nullptr;
+    FirebirdCall call(attachment_->activity());
     try {
         const std::string describe = "SELECT *" + from;
         statement = attachment->prepare(&status, transaction->get(), 0, describe.c_str(), dialect,
                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-        if (!request.columns.empty()) {
+        // Text the connection character set would cut short is read as stored.
+        const auto cut = textCutShort(attachment, transaction->get(), statement, dialect);
+        const bool anyCut = std::any_of(cut.begin(), cut.end(), [](const auto& c) { return c.has_value(); });
+        std::vector<std::optional<unsigned>> storedCharsets; // per column of the final statement
+        if (!request.columns.empty() || anyCut) {
             const FirebirdTextDecoder& nameDecoder = *nameDecoder_;
             std::string list;
             bool all = true;
+            std::size_t index = 0;
             for (const auto& name : columnNames(statement, nameDecoder)) {
-                if (!requested(request.columns, name.utf8)) {
+                const auto& whole = cut[index++];
+                if (!request.columns.empty() && !requested(request.columns, name.utf8)) {
                     all = false;
                     continue;
                 }
-                list += (list.empty() ? "" : ", ") + quoted(name.raw);
+                list += (list.empty() ? "" : ", ")
+                    + (whole ? wholeTextItem(quoted(name.raw), *whole) : quoted(name.raw));
+                storedCharsets.push_back(whole ? std::optional<unsigned>(whole->charset) : std::nullopt);
             }
-            if (!all) {
+            if (!all || anyCut) {
                 const std::string select = "SELECT " + (list.empty() ? std::string("1") : list) + from;
                 statement->free(&status);
                 statement = nullptr;
@@ -143,8 +175,11 @@ std::unique_ptr<Cursor> FirebirdConnection::openColumns(const TableRequest& requ
             const FirebirdTextDecoder& nameDecoder = *nameDecoder_;
             for (unsigned i = 0; i < count; ++i) {
                 std::string name;
-                nameDecoder.decode(metadata->getField(&status, i), name);
-                columns.emplace_back(metadata, i, std::move(name), legacyCodePage_);
+                // The alias: a column read whole is a CAST under its own name.
+                const char* alias = metadata->getAlias(&status, i);
+                nameDecoder.decode(*alias ? alias : metadata->getField(&status, i), name);
+                columns.emplace_back(metadata, i, std::move(name), legacyCodePage_,
+                                     i < storedCharsets.size() ? storedCharsets[i] : std::nullopt);
             }
         } catch (...) {
             metadata->release();
@@ -156,7 +191,7 @@ std::unique_ptr<Cursor> FirebirdConnection::openColumns(const TableRequest& requ
     } catch (const Firebird::FbException& failure) {
         if (statement)
             statement->release();
-        throwFirebirdError(failure);
+        attachment_->fail(failure);
     } catch (...) {
         if (statement)
             statement->release();

@@ -11,7 +11,9 @@ namespace kontrola::engine {
 // One attached Firebird or InterBase database. Alias parameters: "SERVER NAME"
 // (a connection string such as host:path or host/port:path, or a local file,
 // which the embedded engine opens), "USER NAME", the password, and
-// "CHARACTER SET" (default UTF8).
+// "CHARACTER SET" (default UTF8), "CONNECT TIMEOUT" (seconds a connect may
+// take, login included, default 15) and "READ TIMEOUT" (seconds a call may wait for
+// the server once connected, default 60).
 class FirebirdConnection : public Connection {
 public:
     explicit FirebirdConnection(const ConnectRequest& request);

@@ -1,6 +1,7 @@
 #include "engine/firebird/FirebirdCursor.h"
 
 #include "engine/Error.h"
+#include "engine/StopRequest.h"
 #include "engine/firebird/FirebirdStatus.h"
 
 namespace kontrola::engine {
@@ -61,9 +62,10 @@ void FirebirdCursor::first()
     closeResultSet();
     eof_ = true;
     try {
+        FirebirdCall call(attachment_->activity());
         resultSet_ = statement_->openCursor(&status_, transaction_->get(), nullptr, nullptr, metadata_, 0);
     } catch (const Firebird::FbException& failure) {
-        throwFirebirdError(failure);
+        attachment_->fail(failure);
     }
     fetch();
 }
@@ -76,11 +78,18 @@ void FirebirdCursor::next()
 
 void FirebirdCursor::fetch()
 {
+    // A stop request ends the scan at the next record: most of a scan's time
+    // is spent between fetches, where there is no call to cancel.
+    if (stopRequested()) {
+        eof_ = true;
+        throw Abort();
+    }
     try {
+        FirebirdCall call(attachment_->activity());
         eof_ = resultSet_->fetchNext(&status_, row_.data()) != Firebird::IStatus::RESULT_OK;
     } catch (const Firebird::FbException& failure) {
         eof_ = true;
-        throwFirebirdError(failure);
+        attachment_->fail(failure);
     }
 }
 

@@ -1,12 +1,16 @@
 #include "engine/firebird/FirebirdStatus.h"
 
 #include "engine/Error.h"
+#include "engine/firebird/FirebirdEnvironment.h"
 
 namespace kontrola::engine {
 
 Firebird::IMaster* firebirdMaster()
 {
-    static Firebird::IMaster* const master = Firebird::fb_get_master_interface();
+    static Firebird::IMaster* const master = [] {
+        prepareFirebirdEnvironment();
+        return Firebird::fb_get_master_interface();
+    }();
     return master;
 }
 

@@ -42,23 +42,74 @@ FieldType fieldTypeOf(SQLSMALLINT sqlType)
     }
 }
 
+// Whether the driver manager found no driver to load (IM002: not in
+// odbcinst.ini; "Can't open lib": its library file is gone).
+bool missingDriver(const OdbcHandle& connection, const std::string& reason)
+{
+    return connection.hasState("IM002") || connection.hasState("IM003")
+        || reason.find("Can't open lib") != std::string::npos;
+}
+
 } // namespace
 
+void OdbcConnection::setConnectionTimeout(SQLINTEGER attribute, int seconds)
+{
+    // A driver without such a timeout may refuse it (HYC00, HY092) and then
+    // waits as it always did; any other refusal is a failure.
+    const SQLRETURN rc = SQLSetConnectAttrW(connection_.get(), attribute,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
+    if (rc != SQL_ERROR)
+        return;
+    if (!connection_.hasState("HYC00") && !connection_.hasState("HY092"))
+        connection_.check(rc);
+}
+
+std::unique_ptr<OdbcHandle> OdbcConnection::newStatement()
+{
+    // The query timeout bounds each wait for the server's data, the read timeout.
+    auto statement = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, connection_.get());
+    const SQLRETURN rc = SQLSetStmtAttrW(statement->get(), SQL_ATTR_QUERY_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(target_.readTimeout)), 0);
+    if (rc == SQL_ERROR && !statement->hasState("HYC00"))
+        statement->check(rc);
+    return statement;
+}
+
+void OdbcConnection::check(const OdbcHandle& statement, SQLRETURN rc) const
+{
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA && statement.hasState("HYT"))
+        throw Error(target_.timeoutFailure(false));
+    statement.check(rc);
+}
+
 OdbcConnection::OdbcConnection(const ConnectRequest& request)
-    : environment_(SQL_HANDLE_ENV, SQL_NULL_HANDLE),
+    : target_(OdbcTarget::forRequest(request)),
+      environment_(SQL_HANDLE_ENV, SQL_NULL_HANDLE),
       connection_(SQL_HANDLE_DBC, odbc3Environment(environment_))
 {
-    const OdbcConnectionString target = OdbcConnectionString::forAlias(request.params, request.password);
+    const OdbcConnectionString connectionString = OdbcConnectionString::forAlias(request.params, request.password);
 
     // Ask for a read-only connection before it opens, so a driver can open
     // the database that way; every read also goes through SELECTs of our own.
     connection_.check(SQLSetConnectAttrW(connection_.get(), SQL_ATTR_ACCESS_MODE,
         reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0));
+    // The login timeout covers the whole connect, login included (FreeTDS
+    // keeps to it only with a fixed TDS version); the connection timeout is
+    // for requests other than statements, where a driver honours it.
+    setConnectionTimeout(SQL_ATTR_LOGIN_TIMEOUT, target_.connectTimeout);
+    setConnectionTimeout(SQL_ATTR_CONNECTION_TIMEOUT, target_.readTimeout);
 
-    OdbcWideText text = toOdbcWide(target.text());
-    connection_.check(SQLDriverConnectW(connection_.get(), nullptr, text.data(), SQL_NTS,
-                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-        request.password);
+    OdbcWideText text = toOdbcWide(connectionString.text());
+    const SQLRETURN connected = SQLDriverConnectW(connection_.get(), nullptr, text.data(), SQL_NTS, nullptr, 0,
+        nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(connected)) {
+        if (connection_.hasState("HYT"))
+            throw Error(target_.timeoutFailure(true));
+        std::string reason = connection_.failure(request.password);
+        if (usesFreeTdsDriver(request.params) && missingDriver(connection_, reason))
+            reason += "\nThe FreeTDS ODBC driver is missing: install the package tdsodbc.";
+        throw Error(target_.connectFailure(reason));
+    }
 
     quote_ = infoText(SQL_IDENTIFIER_QUOTE_CHAR);
     if (quote_ == " ")
@@ -104,9 +155,10 @@ std::string OdbcConnection::quoteIdentifier(std::string_view name) const
 
 std::vector<FieldInfo> OdbcConnection::describe(const std::string& quotedTable)
 {
-    OdbcHandle statement(SQL_HANDLE_STMT, connection_.get());
+    const auto handle = newStatement();
+    const OdbcHandle& statement = *handle;
     OdbcWideText sql = toOdbcWide("SELECT * FROM " + quotedTable + " WHERE 1=0");
-    statement.check(SQLExecDirectW(statement.get(), sql.data(), static_cast<SQLINTEGER>(sql.size())));
+    check(statement, SQLExecDirectW(statement.get(), sql.data(), static_cast<SQLINTEGER>(sql.size())));
     SQLSMALLINT count = 0;
     statement.check(SQLNumResultCols(statement.get(), &count));
     std::vector<FieldInfo> fields;
@@ -158,14 +210,15 @@ std::unique_ptr<Cursor> OdbcConnection::openTable(const TableRequest& asked)
     if (list.empty())
         list = "1";
 
-    auto statement = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, connection_.get());
+    auto statement = newStatement();
     statement->check(SQLSetStmtAttrW(statement->get(), SQL_ATTR_CURSOR_TYPE,
         reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0));
     statement->check(SQLSetStmtAttrW(statement->get(), SQL_ATTR_CONCURRENCY,
         reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0));
     OdbcWideText sql = toOdbcWide("SELECT " + list + " FROM " + table);
     statement->check(SQLPrepareW(statement->get(), sql.data(), static_cast<SQLINTEGER>(sql.size())));
-    return withKeyColumns(std::make_unique<OdbcCursor>(std::move(statement), std::move(chosen)), key,
+    return withKeyColumns(
+        std::make_unique<OdbcCursor>(std::move(statement), std::move(chosen), target_, request.tableName), key,
         request.tableName);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Driver.h"
 #include "engine/odbc/OdbcHandle.h"
+#include "engine/odbc/OdbcTarget.h"
 
 #include <memory>
 #include <string>
@@ -17,10 +18,16 @@ public:
     std::unique_ptr<Cursor> openTable(const TableRequest& request) override;
 
 private:
+    void setConnectionTimeout(SQLINTEGER attribute, int seconds);
+    // A statement handle that waits at most the read timeout for data.
+    std::unique_ptr<OdbcHandle> newStatement();
+    // Throws for a failed `rc`, naming the read timeout when it ran out.
+    void check(const OdbcHandle& statement, SQLRETURN rc) const;
     std::vector<FieldInfo> describe(const std::string& quotedTable);
     std::string quoteIdentifier(std::string_view name) const;
     std::string infoText(SQLUSMALLINT info);
 
+    OdbcTarget target_;
     OdbcHandle environment_;
     OdbcHandle connection_;
     std::string quote_;

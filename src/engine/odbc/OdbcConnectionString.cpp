@@ -50,6 +50,12 @@ std::pair<std::string, std::string> splitServer(const std::string& server)
 
 } // namespace
 
+bool usesFreeTdsDriver(const ParamList& params)
+{
+    const std::string driver = valueOf(params, "ODBC DRIVER");
+    return valueOf(params, "ODBC DSN").empty() && familyOf(driver.empty() ? defaultDriver : driver) == DriverFamily::FreeTds;
+}
+
 void OdbcConnectionString::add(std::string_view keyword, std::string_view value, std::string_view source)
 {
     add(keyword, value, source, quoting_);
@@ -136,6 +142,11 @@ OdbcConnectionString OdbcConnectionString::forAlias(const ParamList& params, con
             result.add("Server", host, "SERVER NAME");
             if (!port.empty())
                 result.add("Port", port, "SERVER NAME");
+            // A fixed version: with "auto" FreeTDS retries other versions on
+            // a silent server and overruns the login timeout many times. A
+            // server that speaks an older 7.x answers with its own version.
+            if (!useDsn)
+                result.add("TDS_Version", "7.4", "TDS_Version");
         } else {
             result.add("Server", port.empty() ? host : host + "," + port, "SERVER NAME");
         }
@@ -146,6 +157,10 @@ OdbcConnectionString OdbcConnectionString::forAlias(const ParamList& params, con
         result.add("UID", user, "USER NAME");
     if (!password.empty())
         result.add("PWD", password, "PASSWORD");
+    // FreeTDS keeps the closing brace of a last braced value as part of it
+    // (a user "sa}"): a final ";" ends that value where it should.
+    if (quoting == OdbcQuoting::BracesNoClosing)
+        result.text_ += ';';
     return result;
 }
 

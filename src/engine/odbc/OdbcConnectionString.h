@@ -44,4 +44,7 @@ private:
     std::string text_;
 };
 
+// Whether an MSSQL alias's parameters load FreeTDS by its driver name (no DSN).
+bool usesFreeTdsDriver(const ParamList& params);
+
 } // namespace kontrola::engine

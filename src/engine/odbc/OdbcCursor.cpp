@@ -4,10 +4,21 @@
 
 namespace kontrola::engine {
 
-OdbcCursor::OdbcCursor(std::unique_ptr<OdbcHandle> statement, std::vector<FieldInfo> fields)
-    : statement_(std::move(statement)), fields_(std::move(fields)), row_(fields_.size())
+OdbcCursor::OdbcCursor(std::unique_ptr<OdbcHandle> statement, std::vector<FieldInfo> fields, OdbcTarget target,
+    std::string table)
+    : statement_(std::move(statement)), fields_(std::move(fields)), target_(std::move(target)),
+      table_(std::move(table)), row_(fields_.size())
 {
     first();
+}
+
+void OdbcCursor::check(SQLRETURN rc) const
+{
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return;
+    if (statement_->hasState("HYT"))
+        throw Error(target_.timeoutFailure(false));
+    throw Error(target_.readFailure(table_, statement_->failure()));
 }
 
 void OdbcCursor::first()
@@ -16,7 +27,7 @@ void OdbcCursor::first()
         statement_->check(SQLFreeStmt(statement_->get(), SQL_CLOSE));
         open_ = false;
     }
-    statement_->check(SQLExecute(statement_->get()));
+    check(SQLExecute(statement_->get()));
     open_ = true;
     eof_ = false;
     fetch();
@@ -36,7 +47,7 @@ void OdbcCursor::fetch()
         eof_ = true;
         return;
     }
-    statement_->check(rc);
+    check(rc);
     for (std::size_t column = 0; column < fields_.size(); ++column)
         readColumn(static_cast<SQLUSMALLINT>(column + 1), row_[column]);
 }
@@ -61,7 +72,7 @@ void OdbcCursor::readColumn(SQLUSMALLINT column, std::string& into)
         const SQLRETURN rc = SQLGetData(statement_->get(), column, SQL_C_WCHAR, piece, sizeof piece, &indicator);
         if (rc == SQL_NO_DATA)
             break;
-        statement_->check(rc);
+        check(rc);
         if (indicator == SQL_NULL_DATA) {
             into.clear();
             return;

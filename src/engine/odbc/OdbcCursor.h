@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Cursor.h"
 #include "engine/odbc/OdbcHandle.h"
+#include "engine/odbc/OdbcTarget.h"
 #include "engine/odbc/OdbcText.h"
 
 #include <memory>
@@ -14,8 +15,10 @@ namespace kontrola::engine {
 // read at once, so they can be asked for in any order and as often as wanted.
 class OdbcCursor : public Cursor {
 public:
-    // `statement` is prepared; `fields` describe its result columns.
-    OdbcCursor(std::unique_ptr<OdbcHandle> statement, std::vector<FieldInfo> fields);
+    // `statement` is prepared; `fields` describe its result columns. A
+    // failure names `target` and `table`.
+    OdbcCursor(std::unique_ptr<OdbcHandle> statement, std::vector<FieldInfo> fields, OdbcTarget target,
+        std::string table);
 
     const std::vector<FieldInfo>& fields() const override { return fields_; }
     bool eof() const override { return eof_; }
@@ -26,9 +29,12 @@ public:
 private:
     void fetch();
     void readColumn(SQLUSMALLINT column, std::string& into);
+    void check(SQLRETURN rc) const;
 
     std::unique_ptr<OdbcHandle> statement_;
     std::vector<FieldInfo> fields_;
+    OdbcTarget target_;
+    std::string table_;
     std::vector<std::string> row_;
     OdbcWideText wide_;
     bool open_ = false;

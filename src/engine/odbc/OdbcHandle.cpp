@@ -71,17 +71,37 @@ std::string OdbcHandle::diagnostics() const
     return text;
 }
 
+bool OdbcHandle::hasState(std::string_view prefix) const
+{
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[2];
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(type_, handle_, record, state, &native, message, 2, &length);
+        if (!SQL_SUCCEEDED(rc))
+            return false;
+        if (fromOdbcWide(state, 5).starts_with(prefix))
+            return true;
+    }
+}
+
 void OdbcHandle::check(SQLRETURN rc, const std::string& hidden) const
 {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
         return;
+    throw Error(failure(hidden));
+}
+
+std::string OdbcHandle::failure(const std::string& hidden) const
+{
     std::string text = diagnostics();
     if (!hidden.empty())
         for (std::size_t at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at + 3))
             text.replace(at, hidden.size(), "***");
     if (text.empty())
         text = "The ODBC driver reported a failure without a message";
-    throw Error(text);
+    return text;
 }
 
 } // namespace kontrola::engine

@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include <string>
+#include <string_view>
 
 namespace kontrola::engine {
 
@@ -25,6 +26,10 @@ public:
     // Throws Error with the diagnostics when `rc` is a failure. `hidden` (the
     // password) is blanked out of the text should a driver echo it.
     void check(SQLRETURN rc, const std::string& hidden = {}) const;
+    // The text check() throws: the diagnostics, `hidden` blanked out.
+    std::string failure(const std::string& hidden = {}) const;
+    // Whether a diagnostic record's SQLSTATE starts with `prefix` ("HYT" for a timeout).
+    bool hasState(std::string_view prefix) const;
 
 private:
     SQLSMALLINT type_;

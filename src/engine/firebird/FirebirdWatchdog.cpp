@@ -1,0 +1,113 @@
+#include "engine/firebird/FirebirdWatchdog.h"
+
+#include "engine/StopRequest.h"
+#include "engine/firebird/FirebirdStatus.h"
+
+#include <ibase.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kontrola::engine {
+
+// The registry and its thread. Never destroyed: the thread is detached and
+// may still be looking while the program exits.
+class FirebirdWatchdog {
+public:
+    static FirebirdWatchdog& instance()
+    {
+        static FirebirdWatchdog* const watchdog = [] {
+            auto* made = new FirebirdWatchdog;
+            // Registered here, outside the registry's lock, which a stop
+            // request takes after the lock of the hooks.
+            addStopHook([made] { made->cancelRunningCalls(); });
+            return made;
+        }();
+        return *watchdog;
+    }
+
+    void add(FirebirdActivity* activity)
+    {
+        std::lock_guard lock(mutex_);
+        watched_.push_back(activity);
+        if (!started_) {
+            started_ = true;
+            std::thread([this] { run(); }).detach();
+        }
+        wake_.notify_one();
+    }
+
+    void remove(FirebirdActivity* activity)
+    {
+        std::lock_guard lock(mutex_);
+        std::erase(watched_, activity);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds tick{200};
+
+    static void cancel(FirebirdActivity& activity, int kind)
+    {
+        Firebird::CheckStatusWrapper status(firebirdMaster()->getStatus());
+        activity.attachment_->cancelOperation(&status, kind);
+        status.dispose();
+    }
+
+    void cancelRunningCalls()
+    {
+        std::lock_guard lock(mutex_);
+        for (FirebirdActivity* activity : watched_)
+            if (activity->depth_.load() > 0)
+                cancel(*activity, fb_cancel_raise);
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !watched_.empty(); });
+            wake_.wait_for(lock, tick);
+            for (FirebirdActivity* activity : watched_)
+                look(*activity);
+        }
+    }
+
+    void look(FirebirdActivity& activity)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const unsigned long long calls = activity.calls_.load();
+        if (activity.depth_.load() == 0 || calls != activity.seenCalls_) {
+            activity.seenCalls_ = calls;
+            activity.lastProgress_ = now;
+            return;
+        }
+        if (activity.readTimeout_.count() == 0 || now - activity.lastProgress_ < activity.readTimeout_
+            || activity.timedOut_.load())
+            return;
+        activity.timedOut_.store(true);
+        // Closes the client's socket: the waiting call returns with a network error.
+        cancel(activity, fb_cancel_abort);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<FirebirdActivity*> watched_;
+    bool started_ = false;
+};
+
+FirebirdActivity::FirebirdActivity(Firebird::IAttachment* attachment, std::chrono::seconds readTimeout)
+    : attachment_(attachment), readTimeout_(readTimeout), lastProgress_(std::chrono::steady_clock::now())
+{
+}
+
+std::shared_ptr<void> watchFirebirdActivity(FirebirdActivity& activity)
+{
+    FirebirdWatchdog::instance().add(&activity);
+    return std::shared_ptr<void>(&activity, [](void* watched) {
+        FirebirdWatchdog::instance().remove(static_cast<FirebirdActivity*>(watched));
+    });
+}
+
+} // namespace kontrola::engine

@@ -1,0 +1,34 @@
+#pragma once
+#include "engine/Driver.h"
+
+#include <string>
+
+namespace kontrola::engine {
+
+// What an MSSQL alias connects to and how long it waits, as its failures
+// name it: the alias, the server and the database (never the password).
+struct OdbcTarget {
+    std::string alias;
+    std::string server;    // SERVER NAME as written
+    std::string database;  // DATABASE NAME
+    std::string dsn;       // ODBC DSN
+    int connectTimeout = 15; // CONNECT TIMEOUT: seconds to connect, login included
+    int readTimeout = 60;    // READ TIMEOUT: seconds without data once connected
+
+    // The target of a request; a timeout that is not a whole number of
+    // seconds above 0 is an error naming the alias and the parameter.
+    static OdbcTarget forRequest(const ConnectRequest& request);
+
+    // "Alias A: cannot connect to database D on server S." and the driver's text.
+    std::string connectFailure(const std::string& driverText) const;
+    // "Alias A: no answer from server S within N s (CONNECT TIMEOUT)." or READ TIMEOUT.
+    std::string timeoutFailure(bool connecting) const;
+    // "Alias A: reading T from database D on server S failed." and the driver's text.
+    std::string readFailure(const std::string& table, const std::string& driverText) const;
+
+private:
+    std::string where() const;
+    std::string serverText() const;
+};
+
+} // namespace kontrola::engine

@@ -1,0 +1,149 @@
+// kontrola-check ends at once on SIGINT and SIGTERM at every stage of a run,
+// also after the Firebird client library has put in its own handlers, with
+// whole report lines, "interrupted" and the status 128 + the signal.
+#include "RunningProcess.h"
+#include "StopData.h"
+
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace kontrola::stoptest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+class StopCommandLine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new testing::TempDir;
+        largeDatabase(folder_->path(), "large");
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    static fs::path folder() { return folder_->path(); }
+    static fs::path large() { return folder() / "large.fdb"; }
+
+    std::unique_ptr<RunningProcess> start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all = {KONTROLA_CHECK_EXE};
+        all.insert(all.end(), args.begin(), args.end());
+        return std::make_unique<RunningProcess>(all, programEnvironment(folder()));
+    }
+
+    // The report of a whole check of the large database, once.
+    std::string fullReport()
+    {
+        static const std::string report = [this] {
+            auto whole = start({"--alias", "IBLARGE", "--one-database"});
+            const auto result = whole->finish();
+            EXPECT_EQ(result.exitStatus, 1) << result.err;
+            return result.out;
+        }();
+        return report;
+    }
+
+    SilentListener listener;
+
+private:
+    static testing::TempDir* folder_;
+};
+
+testing::TempDir* StopCommandLine::folder_ = nullptr;
+
+struct Stage {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+    // Waits until the program stands where the signal is to find it.
+    std::function<bool(RunningProcess&, SilentListener&)> reach;
+    bool scanned; // some report lines must be out by then
+};
+
+TEST_F(StopCommandLine, SignalEndsTheRunAtEveryStage)
+{
+    writeEngineConfig(folder(),
+        firebirdAlias("IBLARGE", large().string())
+        + firebirdAlias("IBSILENT", "127.0.0.1/" + std::to_string(listener.port()) + ":/srv/none.fdb",
+                        "CONNECT TIMEOUT = 120"));
+    const std::string full = fullReport();
+    ASSERT_FALSE(full.empty()) << "the large database must have repeats";
+
+    const auto started = [](RunningProcess& p, SilentListener&) {
+        // The signal thread runs: the program has passed its first line.
+        for (int i = 0; i < 6000 && p.threads() < 2 && !p.ended(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return p.threads() >= 2;
+    };
+    const auto connecting = [](RunningProcess&, SilentListener& l) { return l.waitForClient(); };
+    const auto scanning = [](RunningProcess& p, SilentListener&) {
+        return p.waitForOutput([](const std::string& out) { return !out.empty(); });
+    };
+    const std::vector<Stage> stages = {
+        {"reading the password, before any connection", {"--set-interbase-password"}, SIGTERM, started, false},
+        {"connecting to a server that never answers", {"--alias", "IBSILENT", "--one-database"}, SIGINT,
+         connecting, false},
+        {"scanning an embedded database", {"--alias", "IBLARGE", "--one-database"}, SIGINT, scanning, true},
+        {"scanning, by SIGTERM", {"--alias", "IBLARGE", "--one-database", "--format", "text"}, SIGTERM, scanning,
+         true},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        auto program = start(stage.args);
+        ASSERT_TRUE(stage.reach(*program, listener)) << program->finish().err;
+        ASSERT_FALSE(program->ended()) << "it ended before the signal";
+        program->signal(stage.signal);
+        const auto result = program->finish(std::chrono::seconds(30), false);
+        EXPECT_EQ(result.killedBy, 0);
+        EXPECT_EQ(result.exitStatus, 128 + stage.signal);
+        EXPECT_EQ(result.err, "kontrola-check: interrupted\n");
+        EXPECT_TRUE(wholeLines(result.out));
+        // What was written is kept, as the full report has it.
+        EXPECT_THAT(full, StartsWith(result.out));
+        if (stage.scanned) {
+            EXPECT_FALSE(result.out.empty());
+            EXPECT_LT(result.out.size(), full.size());
+        }
+    }
+}
+
+TEST_F(StopCommandLine, SignalAfterACheckKeepsItsWholeReport)
+{
+    // The first company is checked to its end; the second one's server
+    // never answers, and there the signal comes.
+    writeEngineConfig(folder(), firebirdAlias("IBZorvak", large().string()));
+    fs::create_directories(folder() / "c");
+    const std::string single = [&] {
+        auto once = start({"--alias", "IBZorvak", "--one-database"});
+        return once->finish().out;
+    }();
+    writeEngineConfig(folder(), firebirdAlias("IBZorvak", large().string(), "CONNECT TIMEOUT = 120"));
+    writeRegisterFile(folder() / "c" / "Podjetje.DB",
+                      {{"Alfa", "SERVER NAME=" + large().string()},
+                       {"Beta", "SERVER NAME=127.0.0.1/" + std::to_string(listener.port()) + ":/srv/beta.fdb"}});
+    auto program = start({"--all-companies"});
+    ASSERT_TRUE(listener.waitForClient()) << program->finish().err;
+    program->signal(SIGTERM);
+    const auto result = program->finish(std::chrono::seconds(30), false);
+    EXPECT_EQ(result.exitStatus, 143);
+    EXPECT_EQ(result.err, "kontrola-check: interrupted\n");
+    // Every line of the first company, each with its company.
+    ASSERT_TRUE(wholeLines(result.out));
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'),
+              std::count(single.begin(), single.end(), '\n'));
+    EXPECT_THAT(result.out, StartsWith("Pod: Alfa <---> "));
+}
+
+} // namespace
+} // namespace kontrola::stoptest

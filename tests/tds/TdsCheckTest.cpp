@@ -1,0 +1,125 @@
+// kontrola-check over MS SQL companies served by the TDS responder: the real
+// program, unixODBC, FreeTDS and a company register written as a Paradox table.
+#include "CliFixture.h"
+#include "TdsResponder.h"
+
+#include <gmock/gmock.h>
+
+namespace kontrola::tdstest {
+namespace {
+
+using clitest::CliFixture;
+using ::testing::HasSubstr;
+
+const std::vector<std::optional<std::string>> names = {"Čevljarstvo Šuštar", "Žaga d.o.o.", std::nullopt,
+    "ČEVLJARSTVO ŠUŠTAR", "žaga D.O.O.", "", "Čevljarstvo Šuštar "};
+
+class TdsCheck : public CliFixture {
+protected:
+    void writeAlias(const std::string& server)
+    {
+        writeEngineConfig("[alias ZorvakSQL]\nTYPE = MSSQL\nSERVER NAME = " + server
+            + "\nDATABASE NAME = Zorvak\nUSER NAME = sa\nCONNECT TIMEOUT = 5\nREAD TIMEOUT = 5\n");
+    }
+};
+
+// The check logs in as sa without a password; the server wants none.
+TdsFixture companies(const TdsTable& zorvak)
+{
+    TdsFixture fixture;
+    fixture.databases["Zorvak"]["SUBJEKT"] = zorvak;
+    return fixture;
+}
+
+TEST_F(TdsCheck, OneDatabaseReportsSloveneNamesExactly)
+{
+    for (const std::string type : {"varchar", "nvarchar"}) {
+        TdsResponder server(companies(subjekt(type, names)));
+        writeAlias(server.server());
+        const auto result = run({"--alias", "ZorvakSQL", "--one-database"});
+        EXPECT_EQ(result.out, "Čevljarstvo Šuštar <---> ČEVLJARSTVO ŠUŠTAR\nŽaga d.o.o. <---> žaga D.O.O.\n") << type;
+        EXPECT_EQ(result.err, "") << type;
+        EXPECT_EQ(result.exitStatus, 1) << type;
+    }
+}
+
+TEST_F(TdsCheck, EveryCompanyIsReadFromItsOwnDatabase)
+{
+    TdsFixture fixture = companies(subjekt("varchar", {"Mlin", "MLIN"}));
+    fixture.databases["Firma1"]["SUBJEKT"] = subjekt("varchar", names);
+    fixture.databases["Firma2"]["SUBJEKT"] = subjekt("nvarchar", {"Šola", "ŠOLA", "šola"});
+    TdsResponder server(fixture);
+    writeAlias(server.server());
+    writeRegister({{"Prva", "DATABASE NAME=Firma1"}, {"Druga", "DATABASE NAME=Firma2"}, {"Osnovna", ""}});
+
+    const auto result = run({"--alias", "ZorvakSQL", "--all-companies"});
+    EXPECT_EQ(result.out,
+        "Pod: Prva <---> Čevljarstvo Šuštar <---> ČEVLJARSTVO ŠUŠTAR\n"
+        "Pod: Prva <---> Žaga d.o.o. <---> žaga D.O.O.\n"
+        "Pod: Druga <---> Šola <---> ŠOLA\n"
+        "Pod: Druga <---> Šola <---> šola\n"
+        "Pod: Osnovna <---> Mlin <---> MLIN\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_THAT(server.log(), HasSubstr("database='Firma2'"));
+}
+
+TEST_F(TdsCheck, WrongPasswordSaysTheLoginFailed)
+{
+    TdsFixture fixture = companies(subjekt("varchar", names));
+    fixture.password = "Skrito99";
+    TdsResponder server(fixture);
+    writeAlias(server.server());
+
+    const auto result = run({"--alias", "ZorvakSQL", "--one-database"});
+    EXPECT_THAT(result.err, HasSubstr("Alias ZorvakSQL: cannot connect to database Zorvak on server " + server.server()));
+    EXPECT_THAT(result.err, HasSubstr("Login failed for user 'sa'."));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 2);
+}
+
+TEST_F(TdsCheck, ServerGoneMidScanKeepsTheLinesBefore)
+{
+    TdsTable table = subjekt("varchar", {"Mlin", "MLIN", "Žaga", "ŽAGA", "Cena", "CENA"});
+    table.hangUpAfter = 4;
+    TdsResponder server(companies(table));
+    writeAlias(server.server());
+
+    const auto result = run({"--alias", "ZorvakSQL", "--one-database"});
+    EXPECT_EQ(result.out, "Mlin <---> MLIN\nŽaga <---> ŽAGA\n");
+    EXPECT_THAT(result.err, HasSubstr("Alias ZorvakSQL: reading SUBJEKT from database Zorvak on server "
+        + server.server() + " failed."));
+    EXPECT_EQ(result.exitStatus, 2);
+}
+
+// A server that cannot be reached: FreeTDS's own words stay, after the alias and server.
+TEST_F(TdsCheck, UnreachableServerKeepsTheDriversMessage)
+{
+    LoopbackPort closed(false);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {closed.server(), "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist"},
+        {"nosuchhost.invalid:1433", "[FreeTDS][SQL Server]Unable to connect to data source"}};
+    for (const auto& [server, driverText] : cases) {
+        writeAlias(server);
+        const auto result = run({"--alias", "ZorvakSQL", "--one-database"});
+        EXPECT_THAT(result.err, HasSubstr("Alias ZorvakSQL: cannot connect to database Zorvak on server " + server
+            + ".\n" + driverText));
+        EXPECT_EQ(result.exitStatus, 2);
+    }
+}
+
+TEST_F(TdsCheck, SilentServerFailsAfterTheConnectTimeout)
+{
+    LoopbackPort silent(true);
+    writeEngineConfig("[alias ZorvakSQL]\nTYPE = MSSQL\nSERVER NAME = " + silent.server()
+        + "\nDATABASE NAME = Zorvak\nUSER NAME = sa\nCONNECT TIMEOUT = 1\n");
+
+    const auto result = run({"--alias", "ZorvakSQL", "--one-database"});
+    EXPECT_THAT(result.err, HasSubstr("Alias ZorvakSQL: no answer from server " + silent.server()
+        + " within 1 s (CONNECT TIMEOUT)."));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 2);
+}
+
+} // namespace
+} // namespace kontrola::tdstest

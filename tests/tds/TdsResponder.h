@@ -1,0 +1,76 @@
+#pragma once
+#include "TempDir.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kontrola::tdstest {
+
+// One column of a responder table: "int", "varchar" (code page 1250) or "nvarchar".
+struct TdsColumn {
+    std::string name;
+    std::string type;
+    int size = 0;
+};
+
+// A table the responder serves; values are texts (an INT's as digits), nullopt for NULL.
+struct TdsTable {
+    std::vector<TdsColumn> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    std::vector<std::string> key;
+    std::optional<int> hangUpAfter; // close the socket after this many rows of a scan
+    std::optional<int> stallAfter;  // go silent after this many rows of a scan
+};
+
+// SUBJEKT (Sifra INT key, Naziv of `nazivType` 80) with these names, numbered from 1.
+TdsTable subjekt(const std::string& nazivType, const std::vector<std::optional<std::string>>& names);
+
+struct TdsFixture {
+    std::string user = "sa";
+    std::string password;
+    std::string tdsVersion = "7.4"; // the highest the server speaks
+    std::string stall;              // "prelogin" or "login": never answer that packet
+    std::map<std::string, std::map<std::string, TdsTable>> databases;
+};
+
+// The test responder (tds_responder.py) serving a fixture on 127.0.0.1, for
+// the life of the object.
+class TdsResponder {
+public:
+    explicit TdsResponder(const TdsFixture& fixture);
+    ~TdsResponder();
+    TdsResponder(const TdsResponder&) = delete;
+    TdsResponder& operator=(const TdsResponder&) = delete;
+
+    int port() const { return port_; }
+    // SERVER NAME of an alias that reaches it.
+    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+    // What it logged so far: each request it got and each error it sent.
+    std::string log() const;
+
+private:
+    testing::TempDir folder_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1: listening, it accepts connections (the kernel does)
+// and never sends a byte; not listening, it refuses them.
+class LoopbackPort {
+public:
+    explicit LoopbackPort(bool listening);
+    ~LoopbackPort();
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
+    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+} // namespace kontrola::tdstest
