@@ -75,14 +75,16 @@ TEST(TrickyNames, EveryFormat)
         EXPECT_EQ(formatRepeat(OutputFormat::Tsv, repeat), t.visible + '\t' + t.visible + "\tx");
 
         const std::string json = formatRepeat(OutputFormat::Json, repeat);
-        if (!t.json.empty())
+        if (!t.json.empty()) {
             EXPECT_EQ(jsonString(t.name), t.json);
+        }
         // Valid JSON on one line, whatever the bytes were.
         EXPECT_EQ(json.find('\n'), std::string::npos);
         const auto parsed = nlohmann::json::parse(json);
         EXPECT_EQ(parsed.at("company").get<std::string>(), parsed.at("first").get<std::string>());
-        if (!t.json.empty())
+        if (!t.json.empty()) {
             EXPECT_EQ(parsed.at("company").get<std::string>(), t.parsed);
+        }
         // No raw bidirectional control and no raw C0 control is left in the line.
         EXPECT_EQ(json.find("\u202E"), std::string::npos);
         for (char c : json)
