@@ -2,21 +2,25 @@
 
 #include "aliases/AliasDiscovery.h"
 #include "check/CheckRun.h"
-#include "check/CompanyJobs.h"
-#include "check/CompanyLoop.h"
 #include "check/Components.h"
 #include "check/Settings.h"
+#include "cli/AliasSuggestion.h"
 #include "cli/CommandLineWindow.h"
+#include "cli/CompanyRun.h"
 #include "cli/ExitStatus.h"
 #include "cli/FailureText.h"
 #include "cli/ProgressLine.h"
 #include "cli/StreamReport.h"
+#include "cli/UsageError.h"
+#include "cli/VisibleText.h"
 #include "engine/Database.h"
+#include "engine/EngineConfig.h"
 #include "engine/Error.h"
 #include "engine/Session.h"
 #include "engine/Table.h"
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace kontrola::cli {
@@ -31,28 +35,30 @@ std::size_t countRecords(engine::Table& table)
     return count;
 }
 
-// The all-companies run of runCheck, but a failing company is reported on
-// standard error and the run goes on with the next. True when any failed.
-bool checkEachCompany(const check::Components& components, CommandLineWindow& window, StreamReport& report,
-    ProgressLine& progress, const std::string& interbasePassword)
+// The alias the user named must exist; the window's own message, then the
+// closest names. Checked once, before anything is connected.
+engine::AliasConfig requireAlias(const std::string& name)
 {
-    bool anyFailed = false;
-    engine::Table& tbPodjetje = components.tbPodjetje;
-    report.clear();
-    for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
-        try {
-            check::checkCurrentCompany(components, window, report, interbasePassword);
-        } catch (const engine::Abort&) {
-            throw;
-        } catch (const std::exception& failure) {
-            anyFailed = true;
-            const std::string company(tbPodjetje.fieldText("Podjetje"));
-            progress.hide();
-            printToStandardError(companyFailureText(company, failure.what()));
-            progress.show();
-        }
+    const engine::EngineConfig config = engine::EngineConfig::load();
+    if (const engine::AliasConfig* alias = config.findAlias(name))
+        return *alias;
+    std::vector<std::string> names;
+    for (const auto& alias : config.aliases())
+        names.push_back(alias.name);
+    throw engine::Error(invalidAliasText(name, names));
+}
+
+std::string kindName(engine::DatabaseKind kind)
+{
+    switch (kind) {
+    case engine::DatabaseKind::Interbase:
+        return "interbase";
+    case engine::DatabaseKind::MsSql:
+        return "mssql";
+    case engine::DatabaseKind::Paradox:
+        break;
     }
-    return anyFailed;
+    return "paradox";
 }
 
 } // namespace
@@ -74,21 +80,36 @@ int runCheckCommand(const Options& options)
     // --one-database needs no register, so a broken one does not stop it.
     if (options.allCompanies != false)
         check::discoverCompanyRegister(components, window);
+    engine::AliasConfig alias = requireAlias(window.aliasText());
     aliases::detectAliasKind(session, window, window.aliasText());
     if (options.kind)
         window.setKind(*options.kind);
-    if (options.directory)
-        window.chooseDirectory(*options.directory);
     if (options.allCompanies) {
         if (*options.allCompanies && !window.allCompaniesOffered())
             throw engine::Error("The company register " + std::string(check::companyRegisterPath)
                 + " was not found, so all companies cannot be checked");
         window.setAllCompanies(*options.allCompanies);
     }
+    // Only now are the kind and the mode known.
+    if (options.directory) {
+        if (window.kind() != engine::DatabaseKind::Paradox || window.allCompanies())
+            throw UsageError("--directory applies to a single-database Paradox check only, and the alias "
+                + messageText(window.aliasText()) + " is checked as " + kindName(window.kind())
+                + (window.allCompanies() ? " for every company of the register" : ""));
+        window.chooseDirectory(*options.directory);
+    }
+    if (!options.allCompanies && !window.allCompaniesOffered())
+        printToStandardError(failureText("The company register " + std::string(check::companyRegisterPath)
+            + " was not found, so one database is checked (--all-companies makes that an error)"));
 
     // As in the window: the settings file is read only when the login needs it.
     const std::string interbasePassword = window.kind() == engine::DatabaseKind::Interbase
         ? check::Settings::interbasePassword() : std::string();
+
+    check::CheckOptions checkOptions;
+    checkOptions.match = options.match;
+    checkOptions.distance = options.distance;
+    checkOptions.recordIdentity = options.format != OutputFormat::Text;
 
     ProgressLine progress(STDERR_FILENO);
     StreamReport report(stdout, options.format, &progress);
@@ -98,22 +119,16 @@ int runCheckCommand(const Options& options)
     }
 
     bool anyFailed = false;
-    if (window.allCompanies() && options.jobs > 1)
-        anyFailed = check::runCompanyJobs(components, window, report, interbasePassword, {}, options.jobs,
-            options.keepGoing ? check::CompanyFailure([&](const std::string& company, const std::exception& failure) {
-                progress.hide();
-                printToStandardError(companyFailureText(company, failure.what()));
-                progress.show();
-            }) : nullptr);
-    else if (window.allCompanies() && options.keepGoing)
-        anyFailed = checkEachCompany(components, window, report, progress, interbasePassword);
+    if (window.allCompanies())
+        anyFailed = CompanyRun(components, window, report, progress, options, interbasePassword, std::move(alias))
+                        .run(checkOptions);
     else
-        check::runCheck(components, window, report, interbasePassword);
+        check::runCheck(components, window, report, interbasePassword, checkOptions);
     progress.hide();
     flushStandardOutput();
 
     if (anyFailed)
-        return exitFailure;
+        return exitSomeCompaniesFailed;
     return report.lines() > 0 ? exitRepeatsFound : exitNoRepeats;
 }
 

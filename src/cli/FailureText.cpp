@@ -1,40 +1,61 @@
 #include "cli/FailureText.h"
 
-#include "engine/Error.h"
+#include "cli/HelpText.h"
+#include "cli/OutputError.h"
+#include "cli/VisibleText.h"
 #include "engine/ErrorText.h"
 
 #include <cerrno>
-#include <cstring>
-
 #include <cstdio>
+#include <cstring>
 
 namespace kontrola::cli {
 
+namespace {
+
+std::string prefixEveryLine(std::string_view text)
+{
+    const std::string prefix = std::string(programName) + ": ";
+    std::string out;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        out += prefix;
+        out += text.substr(0, end);
+        out += '\n';
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+} // namespace
+
 std::string failureText(const std::string& message)
 {
-    return engine::errorBoxText(message) + '\n';
+    const std::string text = engine::errorBoxText(message);
+    return prefixEveryLine(text.empty() ? std::string("failed") : text);
 }
 
 std::string companyFailureText(std::string_view company, const std::string& message)
 {
-    std::string text;
-    if (!company.empty()) {
-        text += "Pod: ";
-        text += company;
-        text += " <---> ";
-    }
-    return text + failureText(message);
+    return failureText("company \"" + messageText(company) + "\": " + message);
+}
+
+std::string usageErrorText(const std::string& message)
+{
+    return std::string(programName) + ": " + message + "\nTry '" + programName + " --help' for more information.\n";
 }
 
 void flushStandardOutput()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        throw engine::Error(std::string("Cannot write the report: ") + std::strerror(errno));
+        throw OutputError(std::string("Cannot write the report: ") + std::strerror(errno));
 }
 
 void printToStandardError(const std::string& text)
 {
-    std::fflush(stdout);
+    flushStandardOutput();
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

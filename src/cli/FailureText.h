@@ -4,19 +4,26 @@
 
 namespace kontrola::cli {
 
-// A failure as standard error shows it: the error box's text and a line break.
+// A failure as standard error shows it: the error box's text, every line led
+// by "kontrola-check: ", and a line break.
 std::string failureText(const std::string& message);
 
-// A company that failed in a --keep-going run: "Pod: " + company + " <---> "
-// (as its report lines begin) and then the failure as above.
+// A company that failed in a --keep-going run:
+// kontrola-check: company "X": message
+// with the company's name in visible escapes, so the line can never be taken
+// for a report line.
 std::string companyFailureText(std::string_view company, const std::string& message);
 
-// Flushes standard output; Error "Cannot write the report: ..." when it
+// A usage error: its line and the pointer to --help.
+std::string usageErrorText(const std::string& message);
+
+// Flushes standard output; OutputError "Cannot write the report: ..." when it
 // cannot be written (a full disk, a closed file), so no lines are lost silently.
 void flushStandardOutput();
 
 // Writes to standard error after whatever standard output holds so far, so
 // the two streams keep their order when they meet in one file or terminal.
+// OutputError when standard output cannot be written.
 void printToStandardError(const std::string& text);
 
 } // namespace kontrola::cli

@@ -5,7 +5,7 @@ namespace kontrola::cli {
 
 inline constexpr const char* programName = "kontrola-check";
 
-// The synopsis, printed with every usage error.
+// The synopsis, the start of --help.
 std::string usageText();
 // --help: the synopsis and what every option does.
 std::string helpText();

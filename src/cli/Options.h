@@ -30,10 +30,11 @@ struct Options {
     int jobs = 1;
 };
 
-// Parses the arguments after the program name. Options take their value as
-// the next argument or after "=" (--alias=X). UsageError for an unknown
-// option, a missing or bad value, a stray argument, or options that exclude
-// each other.
+// Parses the arguments after the program name with getopt_long: options
+// take their value as the next argument or after "=" (--alias=X), -h and -V
+// stand for --help and --version, "--" ends the options. --help wins over
+// everything else on the line. UsageError for an unknown option, a missing
+// or bad value, a stray argument, or options that exclude each other.
 Options parseOptions(const std::vector<std::string>& args);
 
 } // namespace kontrola::cli

@@ -8,17 +8,23 @@ namespace kontrola::cli {
 
 enum class OutputFormat { Text, Tsv, Json };
 
-// A value as a TSV field: backslash, tab, newline and carriage return become
-// \\, \t, \n and \r; every other byte passes unchanged.
+// A value as a TSV field: the visible escapes of visibleText, so a field
+// never holds a tab, a line break or a terminal control.
 std::string tsvField(std::string_view value);
 
-// A value as a JSON string with its quotes: quote, backslash and the control
-// characters below 0x20 are escaped; every other byte (UTF-8 included) passes
-// unchanged.
+// A value as a JSON string with its quotes, written by nlohmann-json: valid
+// JSON for any bytes (a byte that is not valid UTF-8 becomes U+FFFD), the
+// control characters below 0x20 escaped as JSON does, and the bidirectional
+// controls escaped as \uHHHH too.
 std::string jsonString(std::string_view value);
 
-// One output line for a repeat, without its line break: the report line for
-// text, company/first/name for tsv and json.
+// One output line for a repeat, without its line break.
+//  text: the report line, its three texts with visible escapes;
+//  tsv:  company, first, name, and when the repeat carries its records
+//        first_position, position, first_key, key (NAME=VALUE;...);
+//  json: an object with company, first, name, and when the repeat carries
+//        its records first_position, position, first_key, key (objects of
+//        column to value), and match and group when a match mode found it.
 std::string formatRepeat(OutputFormat format, const check::Repeat& repeat);
 
 // One output line of --list-aliases, without its line break.

@@ -57,7 +57,7 @@ private:
     termios saved_{};
 };
 
-// One line, byte by byte so that nothing after it is taken from the input.
+// One line typed on a terminal, byte by byte so that nothing after it is taken.
 std::optional<std::string> readLine(int fd)
 {
     std::string line;
@@ -84,6 +84,41 @@ std::optional<std::string> readLine(int fd)
     return line;
 }
 
+// Input from a file or a pipe: all of it, but no more than `limit` bytes.
+std::string readInput(int fd, std::size_t limit)
+{
+    std::string input;
+    char buffer[4096];
+    while (input.size() <= limit) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw engine::Error(std::string("Cannot read the password from standard input: ") + std::strerror(errno));
+        }
+        if (got == 0)
+            break;
+        input.append(buffer, static_cast<std::size_t>(got));
+    }
+    return input;
+}
+
+// The password of a whole input: one line, with or without its line break.
+std::optional<std::string> onlyLine(std::string input)
+{
+    if (input.empty())
+        return std::nullopt;
+    if (input.back() == '\n') {
+        input.pop_back();
+        if (!input.empty() && input.back() == '\r')
+            input.pop_back();
+    }
+    if (input.find('\n') != std::string::npos)
+        throw engine::Error("The input holds more than one line; give the password alone on one line, "
+                            "nothing was stored");
+    return input;
+}
+
 void writeText(int fd, std::string_view text)
 {
     while (!text.empty()) {
@@ -96,10 +131,10 @@ void writeText(int fd, std::string_view text)
 
 } // namespace
 
-std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt)
+std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt, std::size_t maxLength)
 {
     if (::isatty(fd) != 1)
-        return readLine(fd);
+        return onlyLine(readInput(fd, maxLength + 2));
     // Echo goes off before the prompt shows, so nothing typed after it is echoed.
     EchoOff quiet(fd);
     writeText(promptFd, prompt);

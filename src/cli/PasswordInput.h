@@ -1,14 +1,17 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kontrola::cli {
 
-// Reads one line from `fd`, without its line break ("\n" or "\r\n"). On a
-// terminal it first writes `prompt` to `promptFd` and keeps echo off while
-// the line is typed (restored also when a signal ends the program). Nothing
-// when the input ends before a single character.
-std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt);
+// Reads the password from `fd`, without its line break ("\n" or "\r\n").
+// On a terminal: one line, after writing `prompt` to `promptFd` and with
+// echo off while it is typed (restored also when a signal ends the program).
+// From a file or a pipe: the whole input, which must be one line (Error
+// otherwise); at most `maxLength` + 2 bytes are read, so a longer result
+// means the input was too long. Nothing when the input is empty.
+std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt, std::size_t maxLength);
 
 } // namespace kontrola::cli

@@ -1,5 +1,7 @@
 #include "cli/ProgressLine.h"
 
+#include "cli/VisibleText.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -54,12 +56,16 @@ ProgressLine::~ProgressLine()
 void ProgressLine::startCompany(std::string name)
 {
     ++index_;
-    // Control characters in a name would break the line on the terminal.
+    // Control characters in a name would break the line on the terminal;
+    // the rest that could steer it is written as visible escapes.
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f')
             c = ' ';
-    company_ = std::move(name);
-    draw();
+    company_ = messageText(name);
+    // Thousands of quick companies must not flood the terminal: at most one
+    // redraw a tenth of a second, but the last company is always shown.
+    if (!shown_ || index_ == total_ || std::chrono::steady_clock::now() - lastDraw_ >= redrawInterval)
+        draw();
 }
 
 void ProgressLine::lineAdded()

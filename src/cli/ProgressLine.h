@@ -18,7 +18,8 @@ public:
     bool enabled() const { return enabled_; }
 
     void setTotal(std::size_t companies) { total_ = companies; }
-    // The next company begins.
+    // The next company begins; redrawn at most every tenth of a second,
+    // or at once when the line was hidden or this is the last company.
     void startCompany(std::string name);
     // A report line was written; redrawn at most every tenth of a second,
     // or at once when the line was hidden.

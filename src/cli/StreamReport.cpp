@@ -1,7 +1,7 @@
 #include "cli/StreamReport.h"
 
 #include "cli/ProgressLine.h"
-#include "engine/Error.h"
+#include "cli/OutputError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,7 +29,7 @@ void StreamReport::add(const check::Repeat& repeat)
     std::string line = formatRepeat(format_, repeat);
     line += '\n';
     if (std::fwrite(line.data(), 1, line.size(), out_) != line.size())
-        throw engine::Error(std::string("Cannot write the report: ") + std::strerror(errno));
+        throw OutputError(std::string("Cannot write the report: ") + std::strerror(errno));
     ++lines_;
     if (sharesTerminal)
         std::fflush(out_);

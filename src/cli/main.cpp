@@ -4,6 +4,7 @@
 #include "cli/FailureText.h"
 #include "cli/HelpText.h"
 #include "cli/Options.h"
+#include "cli/StandardStreams.h"
 #include "cli/StopOnSignal.h"
 #include "cli/UsageError.h"
 #include "engine/Error.h"
@@ -38,33 +39,43 @@ int run(const cli::Options& options)
     return cli::runCheckCommand(options);
 }
 
+// At the boundary nothing may throw again: what standard output still holds
+// goes out if it can, then the message.
+void reportAtBoundary(const std::string& text)
+{
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Before any library opens a file.
+    if (!cli::openStandardDescriptors()) {
+        reportAtBoundary(cli::failureText("Standard output is closed, so the report has nowhere to go"));
+        return cli::exitFailure;
+    }
+
     cli::stopOnSignals();
     // Report lines go out as they are found but in blocks, not one write each.
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
-    cli::Options options;
-    try {
-        options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const cli::UsageError& bad) {
-        std::fprintf(stderr, "%s: %s\n%sTry '%s --help' for more information.\n", cli::programName, bad.what(),
-            cli::usageText().c_str(), cli::programName);
-        return cli::exitFailure;
-    }
-
     // The boundary: as the window's error box, every failure ends the run
     // with its message; the silent abort is not reported.
     try {
+        const cli::Options options = cli::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
         return run(options);
+    } catch (const cli::UsageError& bad) {
+        reportAtBoundary(cli::usageErrorText(bad.what()));
+        return cli::exitFailure;
     } catch (const engine::Abort&) {
         std::fflush(stdout);
         return cli::exitFailure;
     } catch (const std::exception& failure) {
-        cli::printToStandardError(cli::failureText(failure.what()));
+        reportAtBoundary(cli::failureText(failure.what()));
         return cli::exitFailure;
     }
 }

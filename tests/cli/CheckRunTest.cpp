@@ -3,6 +3,9 @@
 #include "CliFixture.h"
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
 
 namespace kontrola::clitest {
 namespace {
@@ -30,7 +33,7 @@ TEST_F(CheckRun, OneDatabasePrintsTheReportLinesAndExitsOneForRepeats)
 
     const auto result = run({});
     EXPECT_EQ(result.out, "Mlin <---> MLIN\nŽaga d.o.o. <---> žaga D.O.O.\nMlin <---> mlin\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, registerFallbackNote);
     EXPECT_EQ(result.exitStatus, 1);
 }
 
@@ -41,7 +44,7 @@ TEST_F(CheckRun, NoRepeatsPrintNothingAndExitZero)
 
     const auto result = run({});
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, registerFallbackNote);
     EXPECT_EQ(result.exitStatus, 0);
 }
 
@@ -51,9 +54,12 @@ TEST_F(CheckRun, OutputThatCannotBeWrittenIsAFailure)
     writeEngineConfig(firebirdAlias("IBZorvak", file));
     ChildSetup full;
     full.stdoutFile = "/dev/full";
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--list-aliases"}}) {
+    const std::string failure = "kontrola-check: Cannot write the report: No space left on device.\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, registerFallbackNote + failure}, {{"--list-aliases"}, failure}};
+    for (const auto& [args, err] : cases) {
         const auto result = run(args, full);
-        EXPECT_EQ(result.err, "Cannot write the report: No space left on device.\n");
+        EXPECT_EQ(result.err, err);
         EXPECT_EQ(result.exitStatus, 2);
     }
 }
@@ -65,8 +71,9 @@ TEST_F(CheckRun, UnknownAliasFailsAsTheErrorBoxWouldShowIt)
         std::vector<std::string> args;
         std::string err;
     };
-    for (const Case& c : {Case{{"--alias", "Nope"}, "Invalid alias name Nope.\n"},
-             Case{{}, "Invalid alias name IBZorvak.\n"}}) {
+    const std::string listThem = "kontrola-check: Run kontrola-check --list-aliases to see every alias.\n";
+    for (const Case& c : {Case{{"--alias", "Nope"}, "kontrola-check: Invalid alias name Nope.\n" + listThem},
+             Case{{}, "kontrola-check: Invalid alias name IBZorvak.\n" + listThem}}) {
         const auto result = run(c.args);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
@@ -126,7 +133,8 @@ TEST_F(CheckRun, AllCompaniesWithoutARegisterIsAFailure)
 
     const auto result = run({"--all-companies"});
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "The company register c:\\Podjetje.DB was not found, so all companies cannot be checked.\n");
+    EXPECT_EQ(result.err,
+        "kontrola-check: The company register c:\\Podjetje.DB was not found, so all companies cannot be checked.\n");
     EXPECT_EQ(result.exitStatus, 2);
 }
 
@@ -145,19 +153,24 @@ TEST_F(CheckRun, AFailingCompanyStopsTheRunUnlessKeepGoing)
     // The lines found before the failure stay printed; the rest is skipped.
     const auto stopped = run({});
     EXPECT_EQ(stopped.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
-    EXPECT_EQ(stopped.err, "tbSubj: Field 'Naziv' not found.\n");
+    EXPECT_EQ(stopped.err, "kontrola-check: tbSubj: Field 'Naziv' not found.\n");
     EXPECT_EQ(stopped.exitStatus, 2);
 
     const auto kept = run({"--keep-going"});
     EXPECT_EQ(kept.out, "Pod: Alfa <---> Mlin <---> MLIN\nPod: Gama <---> Cena <---> CENA\n");
-    EXPECT_THAT(kept.err, StartsWith("Pod: Beta <---> tbSubj: Field 'Naziv' not found.\nPod: Delta <---> "));
+    EXPECT_THAT(kept.err, StartsWith("kontrola-check: company \"Beta\": tbSubj: Field 'Naziv' not found.\n"
+                                     "kontrola-check: company \"Delta\": "));
     EXPECT_THAT(kept.err, HasSubstr(missing.string()));
-    EXPECT_EQ(kept.err.find("Pod: ", 1), kept.err.find("Pod: Delta")); // one message per failing company
-    EXPECT_EQ(kept.exitStatus, 2);
+    // One message per failing company (a message may have lines of its own).
+    EXPECT_EQ(kept.err.find("company \"", 20), kept.err.find("company \"Delta\""));
+    EXPECT_EQ(kept.err.find("company \"Delta\"", kept.err.find("company \"Delta\"") + 1), std::string::npos);
+    // Some companies failed: neither "repeats found" nor "could not run".
+    EXPECT_EQ(kept.exitStatus, 3);
 }
 
 // Names with tabs, quotes, backslashes, line breaks and non-ASCII text, in a
-// company whose name holds them too: every format carries them whole.
+// company whose name holds them too: every format carries them whole, each
+// repeat on one line.
 TEST_F(CheckRun, EachFormatCarriesEveryCharacterWhole)
 {
     const auto file = firebirdDatabase("odd", {"Tab\there", "TAB\tHERE", "Pot \"Mlin\" C:\\x", "POT \"MLIN\" c:\\X",
@@ -171,27 +184,28 @@ TEST_F(CheckRun, EachFormatCarriesEveryCharacterWhole)
     };
     const Case cases[] = {
         {{"--format", "text"},
-            "Pod: A\t\"1\"\\ Č <---> Tab\there <---> TAB\tHERE\n"
-            "Pod: A\t\"1\"\\ Č <---> Pot \"Mlin\" C:\\x <---> POT \"MLIN\" c:\\X\n"
-            "Pod: A\t\"1\"\\ Č <---> Line\nbreak <---> LINE\nBREAK\n"
-            "Pod: A\t\"1\"\\ Č <---> Žaga <---> žaga\n"},
+            R"(Pod: A\t"1"\\ Č <---> Tab\there <---> TAB\tHERE
+Pod: A\t"1"\\ Č <---> Pot "Mlin" C:\\x <---> POT "MLIN" c:\\X
+Pod: A\t"1"\\ Č <---> Line\nbreak <---> LINE\nBREAK
+Pod: A\t"1"\\ Č <---> Žaga <---> žaga
+)"},
         {{"--format=tsv"},
-            R"(A\t"1"\\ Č	Tab\there	TAB\tHERE
-A\t"1"\\ Č	Pot "Mlin" C:\\x	POT "MLIN" c:\\X
-A\t"1"\\ Č	Line\nbreak	LINE\nBREAK
-A\t"1"\\ Č	Žaga	žaga
+            R"(A\t"1"\\ Č	Tab\there	TAB\tHERE	1	2	ID=1	ID=2
+A\t"1"\\ Č	Pot "Mlin" C:\\x	POT "MLIN" c:\\X	3	4	ID=3	ID=4
+A\t"1"\\ Č	Line\nbreak	LINE\nBREAK	5	6	ID=5	ID=6
+A\t"1"\\ Č	Žaga	žaga	7	8	ID=7	ID=8
 )"},
         {{"--format", "json"},
-            R"({"company":"A\t\"1\"\\ Č","first":"Tab\there","name":"TAB\tHERE"}
-{"company":"A\t\"1\"\\ Č","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X"}
-{"company":"A\t\"1\"\\ Č","first":"Line\nbreak","name":"LINE\nBREAK"}
-{"company":"A\t\"1\"\\ Č","first":"Žaga","name":"žaga"}
+            R"({"company":"A\t\"1\"\\ Č","first":"Tab\there","name":"TAB\tHERE","first_position":1,"position":2,"first_key":{"ID":"1"},"key":{"ID":"2"}}
+{"company":"A\t\"1\"\\ Č","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X","first_position":3,"position":4,"first_key":{"ID":"3"},"key":{"ID":"4"}}
+{"company":"A\t\"1\"\\ Č","first":"Line\nbreak","name":"LINE\nBREAK","first_position":5,"position":6,"first_key":{"ID":"5"},"key":{"ID":"6"}}
+{"company":"A\t\"1\"\\ Č","first":"Žaga","name":"žaga","first_position":7,"position":8,"first_key":{"ID":"7"},"key":{"ID":"8"}}
 )"},
         {{"--format", "json", "--one-database"},
-            R"({"company":"","first":"Tab\there","name":"TAB\tHERE"}
-{"company":"","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X"}
-{"company":"","first":"Line\nbreak","name":"LINE\nBREAK"}
-{"company":"","first":"Žaga","name":"žaga"}
+            R"({"company":"","first":"Tab\there","name":"TAB\tHERE","first_position":1,"position":2,"first_key":{"ID":"1"},"key":{"ID":"2"}}
+{"company":"","first":"Pot \"Mlin\" C:\\x","name":"POT \"MLIN\" c:\\X","first_position":3,"position":4,"first_key":{"ID":"3"},"key":{"ID":"4"}}
+{"company":"","first":"Line\nbreak","name":"LINE\nBREAK","first_position":5,"position":6,"first_key":{"ID":"5"},"key":{"ID":"6"}}
+{"company":"","first":"Žaga","name":"žaga","first_position":7,"position":8,"first_key":{"ID":"7"},"key":{"ID":"8"}}
 )"},
     };
     for (const Case& c : cases) {
@@ -217,12 +231,14 @@ TEST_F(CheckRun, ParadoxDirectoryFromTheAliasOrTheCommandLine)
     };
     const auto missing = dir() / "nope";
     const Case cases[] = {
-        {{"--alias", "Par"}, "Mlin <---> MLIN\n", "", 1},
-        {{"--alias", "Par", "--directory", other.string()}, "Žaga <---> žaga\n", "", 1},
+        {{"--alias", "Par"}, "Mlin <---> MLIN\n", registerFallbackNote, 1},
+        {{"--alias", "Par", "--directory", other.string()}, "Žaga <---> žaga\n", registerFallbackNote, 1},
         // A Windows path goes through the engine's drive mapping, ignoring case.
-        {{"--alias", "Par", "--directory", "C:\\PODATKI"}, "Žaga <---> žaga\n", "", 1},
+        {{"--alias", "Par", "--directory", "C:\\PODATKI"}, "Žaga <---> žaga\n", registerFallbackNote, 1},
         {{"--alias", "Par", "--directory", missing.string()}, "",
-            "Cannot change to the directory " + missing.string() + ": " + missing.string() + " does not exist.\n", 2},
+            "kontrola-check: Cannot change to the directory " + missing.string() + ": " + missing.string()
+                + " does not exist.\n",
+            2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -288,6 +304,108 @@ TEST_F(CheckRun, ParadoxDirectoryOfEachAliasForm)
     const auto result = run({"--alias", "NoPath", "--one-database", "--directory", chosen.string()}, setup);
     EXPECT_EQ(result.out, chosenLines);
     EXPECT_EQ(result.err, "");
+}
+
+} // namespace
+} // namespace kontrola::clitest
+
+namespace kontrola::clitest {
+namespace {
+
+// Names that could steer the administrator's terminal or split a report
+// line, in a company whose name holds controls too: text and tsv write them
+// as visible escapes, json reads back to the stored text.
+TEST_F(CheckRun, TrickyNamesThroughEveryFormat)
+{
+    const std::vector<std::string> names = {"Esc\x1b[31m", "ESC\x1b[31M", "Mlin \u202Eo.o.d", "MLIN \u202EO.O.D",
+        "Line\nbreak", "LINE\nBREAK", "Ctl\x01x", "CTL\x01X", "Del\x7f", "DEL\x7f", "Nel\u0085", "NEL\u0085",
+        "Back\\slash", "BACK\\SLASH"};
+    const auto file = firebirdDatabase("tricky", names);
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+    const std::string company = "Firma\x1b]0;x\x07 d.o.o.";
+    writeRegister({{company, "SERVER NAME=" + file.string()}});
+
+    const std::string visibleCompany = "Firma\\x1b]0;x\\x07 d.o.o.";
+    const std::vector<std::pair<std::string, std::string>> visiblePairs = {{"Esc\\x1b[31m", "ESC\\x1b[31M"},
+        {"Mlin \\u202eo.o.d", "MLIN \\u202eO.O.D"}, {"Line\\nbreak", "LINE\\nBREAK"}, {"Ctl\\x01x", "CTL\\x01X"},
+        {"Del\\x7f", "DEL\\x7f"}, {"Nel\\u0085", "NEL\\u0085"}, {"Back\\\\slash", "BACK\\\\SLASH"}};
+
+    std::string text, tsv;
+    for (std::size_t i = 0; i < visiblePairs.size(); ++i) {
+        const auto& [first, name] = visiblePairs[i];
+        text += "Pod: " + visibleCompany + " <---> " + first + " <---> " + name + "\n";
+        // The table's primary key ID numbers the records from 1.
+        const std::string firstPosition = std::to_string(2 * i + 1);
+        const std::string position = std::to_string(2 * i + 2);
+        tsv += visibleCompany + "\t" + first + "\t" + name + "\t" + firstPosition + "\t" + position + "\tID="
+            + firstPosition + "\tID=" + position + "\n";
+    }
+    const auto textRun = run({});
+    EXPECT_EQ(textRun.out, text);
+    EXPECT_EQ(textRun.exitStatus, 1);
+    const auto tsvRun = run({"--format", "tsv"});
+    EXPECT_EQ(tsvRun.out, tsv);
+
+    const auto jsonRun = run({"--format", "json"});
+    EXPECT_EQ(jsonRun.exitStatus, 1);
+    std::istringstream lines(jsonRun.out);
+    std::string line;
+    std::size_t count = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_LT(2 * count + 1, names.size());
+        EXPECT_EQ(line.find('\x1b'), std::string::npos);
+        EXPECT_EQ(line.find("\u202E"), std::string::npos);
+        const auto object = nlohmann::json::parse(line);
+        EXPECT_EQ(object.at("company").get<std::string>(), company);
+        EXPECT_EQ(object.at("first").get<std::string>(), names[2 * count]);
+        EXPECT_EQ(object.at("name").get<std::string>(), names[2 * count + 1]);
+        EXPECT_EQ(object.at("position").get<int>(), static_cast<int>(2 * count + 2));
+        EXPECT_EQ(object.at("key").at("ID").get<std::string>(), std::to_string(2 * count + 2));
+        ++count;
+    }
+    EXPECT_EQ(count, visiblePairs.size());
+}
+
+// Alias names are written as the configuration holds them, which need not
+// be valid UTF-8: json stays valid, text and tsv show the bytes as escapes.
+TEST_F(CheckRun, AliasNamesThatAreNotUtf8)
+{
+    writeEngineConfig("[alias Stari\xff\xC8 \x1b[2J\u202E]\nTYPE = STANDARD\nPATH = /x\n\n");
+    const auto text = run({"--list-aliases"});
+    EXPECT_EQ(text.out, "Stari\\xff\\xc8 \\x1b[2J\\u202e\tSTANDARD\n");
+    EXPECT_EQ(run({"--list-aliases", "--format", "tsv"}).out, text.out);
+    const auto json = run({"--list-aliases", "--format", "json"});
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_EQ(json.out, "{\"name\":\"Stari\uFFFD\uFFFD \\u001b[2J\\u202e\",\"driver\":\"STANDARD\"}\n");
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("name").get<std::string>(), "Stari\uFFFD\uFFFD \x1b[2J\u202E");
+}
+
+// With --keep-going a report that cannot be written ends the run at once
+// with one message: it is no failure of the companies after it.
+TEST_F(CheckRun, KeepGoingStopsAtAWriteFailure)
+{
+    const auto alfa = firebirdDatabase("alfa", {"Mlin", "MLIN"});
+    const auto missing = dir() / "missing.fdb";
+    writeEngineConfig(firebirdAlias("IBZorvak", alfa));
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()}, {"Beta", "SERVER NAME=" + missing.string()},
+        {"Gama", "SERVER NAME=" + missing.string()}, {"Delta", "SERVER NAME=" + alfa.string()}});
+    ChildSetup full;
+    full.stdoutFile = "/dev/full";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--keep-going"}, {"--keep-going", "--format", "json"}, {"--keep-going", "--jobs", "3"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const auto result = run(args, full);
+        EXPECT_EQ(result.err, "kontrola-check: Cannot write the report: No space left on device.\n");
+        EXPECT_EQ(result.exitStatus, 2);
+    }
+
+    // A reader that went away, with SIGPIPE ignored (as under some service
+    // managers): the same, with the pipe's reason.
+    ChildSetup piped;
+    piped.stdoutReaderGone = true;
+    const auto result = run({"--keep-going"}, piped);
+    EXPECT_EQ(result.err, "kontrola-check: Cannot write the report: Broken pipe.\n");
+    EXPECT_EQ(result.exitStatus, 2);
 }
 
 } // namespace

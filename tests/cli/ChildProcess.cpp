@@ -61,6 +61,8 @@ void writeAll(int fd, const std::string& text)
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EPIPE)
+            return; // the child stopped reading: what it read is its business
         check(n > 0, "write to child");
         done += static_cast<std::size_t>(n);
     }
@@ -70,6 +72,9 @@ void writeAll(int fd, const std::string& text)
 
 ChildResult runChild(const ChildSetup& setup)
 {
+    // A child that stops reading its input must not end the test; the child
+    // itself gets the default action back before it starts.
+    std::signal(SIGPIPE, SIG_IGN);
     const bool anyTerminal = setup.stdinTerminal || setup.stdoutTerminal || setup.stderrTerminal;
     int master = -1;
     int slave = -1;
@@ -99,6 +104,8 @@ ChildResult runChild(const ChildSetup& setup)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
+    if (setup.stdoutReaderGone)
+        closeFd(out.read);
     const pid_t pid = ::fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
@@ -116,6 +123,9 @@ ChildResult runChild(const ChildSetup& setup)
         ::dup2(setup.stderrTerminal ? slave : err.write, 2);
         if (slave > 2)
             ::close(slave);
+        for (int fd : setup.closedDescriptors)
+            ::close(fd);
+        std::signal(SIGPIPE, setup.stdoutReaderGone ? SIG_IGN : SIG_DFL);
         if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0)
             ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());

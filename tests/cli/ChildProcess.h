@@ -19,6 +19,11 @@ struct ChildSetup {
     std::string stdoutFile;
     // With stdinTerminal: the input is typed only once the terminal shows this text.
     std::string typeAfter;
+    // The program starts with these standard descriptors closed (0, 1, 2).
+    std::vector<int> closedDescriptors;
+    // Standard output is a pipe nobody reads any more, and the program starts
+    // with SIGPIPE ignored, so each write fails with EPIPE.
+    bool stdoutReaderGone = false;
     // When set, the program starts in this folder instead of the test's.
     std::string workingDirectory;
 };

@@ -10,6 +10,10 @@
 
 namespace kontrola::clitest {
 
+// What standard error says when no register is found and no mode was chosen.
+inline const std::string registerFallbackNote = "kontrola-check: The company register c:\\Podjetje.DB was not found, "
+                                                "so one database is checked (--all-companies makes that an error)\n";
+
 // A folder of its own for each test, with the engine configuration, the
 // settings folder and the home of the program under test, and drive C:
 // mapped to a folder in it (where the company register lies).

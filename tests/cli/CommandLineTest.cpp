@@ -27,11 +27,11 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors)
     const Case cases[] = {
         {{"--help"}, 0, "Usage: kontrola-check [--alias NAME]", ""},
         {{"--version"}, 0, "kontrola-check " KONTROLA_VERSION "\n", ""},
-        {{"--bogus"}, 2, "", "kontrola-check: unknown option '--bogus'\nUsage: kontrola-check"},
-        {{"--format", "xml"}, 2, "", "kontrola-check: invalid format 'xml' (text, tsv or json)\nUsage:"},
-        {{"--kind"}, 2, "", "kontrola-check: option --kind needs a value\nUsage:"},
+        {{"--bogus"}, 2, "", "kontrola-check: unknown option '--bogus'\nTry 'kontrola-check --help'"},
+        {{"--format", "xml"}, 2, "", "kontrola-check: invalid format 'xml' (text, tsv or json)\nTry "},
+        {{"--kind"}, 2, "", "kontrola-check: option --kind needs a value\nTry "},
         {{"--one-database", "--keep-going"}, 2, "",
-            "kontrola-check: --keep-going applies to the all-companies mode only\nUsage:"},
+            "kontrola-check: --keep-going applies to the all-companies mode only\nTry "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -87,7 +87,7 @@ std::string storedPassword(const std::map<std::string, std::string>& environment
 TEST_F(CommandLine, SetInterbasePasswordFromAPipe)
 {
     ChildSetup setup;
-    setup.input = "pw \"from\" pipe \\ č\nnext line is not read\n";
+    setup.input = "pw \"from\" pipe \\ č\n";
     const auto result = run({"--set-interbase-password"}, setup);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
@@ -110,7 +110,7 @@ TEST_F(CommandLine, SetInterbasePasswordNeedsInput)
 {
     const auto result = run({"--set-interbase-password"});
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "No password was given on standard input.\n");
+    EXPECT_EQ(result.err, "kontrola-check: No password was given on standard input.\n");
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
@@ -124,7 +124,7 @@ TEST_F(CommandLine, SettingsFileReadableByOthersIsRefused)
 
     const auto result = run({});
     EXPECT_EQ(result.out, "");
-    EXPECT_THAT(result.err, StartsWith("The settings file " + settingsFile().string()));
+    EXPECT_THAT(result.err, StartsWith(registerFallbackNote + "kontrola-check: The settings file " + settingsFile().string()));
     EXPECT_THAT(result.err, HasSubstr("0644"));
     EXPECT_EQ(result.exitStatus, 2);
 
@@ -134,6 +134,95 @@ TEST_F(CommandLine, SettingsFileReadableByOthersIsRefused)
     const auto paradox = run({});
     EXPECT_EQ(paradox.out, "Mlin <---> MLIN\n");
     EXPECT_EQ(paradox.exitStatus, 1);
+}
+
+} // namespace
+} // namespace kontrola::clitest
+
+namespace kontrola::clitest {
+namespace {
+
+// The password must be one a Firebird login can carry, given alone on one
+// line; anything else is refused and nothing is stored.
+TEST_F(CommandLine, SetInterbasePasswordRefusesWhatALoginCannotCarry)
+{
+    struct Case {
+        std::string input;
+        std::string stored; // empty: refused
+        std::string err;
+    };
+    const std::string tooLong = "kontrola-check: The password is longer than 255 bytes, the most a Firebird login "
+                                "accepts; nothing was stored.\n";
+    const std::string lines = "kontrola-check: The input holds more than one line; give the password alone on one "
+                              "line, nothing was stored.\n";
+    const Case cases[] = {
+        {std::string(255, 'p'), std::string(255, 'p'), ""},
+        {std::string(255, 'p') + "\r\n", std::string(255, 'p'), ""},
+        {"no line break", "no line break", ""},
+        {std::string(256, 'p') + "\n", "", tooLong},
+        {std::string(1 << 20, 'p'), "", tooLong},
+        {"first\nsecond", "", lines},
+        {"first\nsecond\n", "", lines},
+        {"first\n\n", "", lines},
+        {"\n", "", ""}, // an empty password is one the login may accept
+        {std::string("nul\0byte\n", 9), "", "kontrola-check: The password holds a NUL byte, which a Firebird login "
+                                            "cannot carry; nothing was stored.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 20));
+        std::filesystem::remove(settingsFile());
+        ChildSetup setup;
+        setup.input = c.input;
+        const auto result = run({"--set-interbase-password"}, setup);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 2);
+        if (c.err.empty())
+            EXPECT_EQ(storedPassword(environment()), c.stored);
+        else
+            EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    }
+}
+
+// Descriptors 0, 1 and 2 closed when the program starts.
+TEST_F(CommandLine, ClosedStandardDescriptors)
+{
+    const auto file = firebirdDatabase("one", {"Mlin", "MLIN"});
+    writeEngineConfig("[alias IBZorvak]\nTYPE = INTRBASE\nSERVER NAME = " + file.string() + "\nUSER NAME = SYSDBA\n\n");
+
+    // No standard output: nowhere for the report, said on standard error.
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--list-aliases"}, {"--version"}}) {
+        ChildSetup closedOut;
+        closedOut.closedDescriptors = {1};
+        const auto result = run(args, closedOut);
+        EXPECT_EQ(result.err, "kontrola-check: Standard output is closed, so the report has nowhere to go.\n");
+        EXPECT_EQ(result.exitStatus, 2);
+    }
+    // Standard error closed too: the same status, with nobody to tell.
+    ChildSetup bothClosed;
+    bothClosed.closedDescriptors = {1, 2};
+    EXPECT_EQ(run({}, bothClosed).exitStatus, 2);
+
+    // Closed standard error or input: the check runs as usual.
+    ChildSetup closedErr;
+    closedErr.closedDescriptors = {2};
+    const auto quiet = run({}, closedErr);
+    EXPECT_EQ(quiet.out, "Mlin <---> MLIN\n");
+    EXPECT_EQ(quiet.exitStatus, 1);
+
+    ChildSetup closedIn;
+    closedIn.closedDescriptors = {0};
+    const auto noInput = run({}, closedIn);
+    EXPECT_EQ(noInput.out, "Mlin <---> MLIN\n");
+    EXPECT_EQ(noInput.err, registerFallbackNote);
+    EXPECT_EQ(noInput.exitStatus, 1);
+    // Standard input reads as empty.
+    const auto password = run({"--set-interbase-password"}, closedIn);
+    EXPECT_EQ(password.err, "kontrola-check: No password was given on standard input.\n");
+    EXPECT_EQ(password.exitStatus, 2);
+
+    ChildSetup allClosed;
+    allClosed.closedDescriptors = {0, 1, 2};
+    EXPECT_EQ(run({}, allClosed).exitStatus, 2);
 }
 
 } // namespace

@@ -104,6 +104,8 @@ TEST_F(DamagedInput, DamagedRegisterKeepsEarlierCompaniesAndFails)
         if (c.patch)
             c.patch(registerFile);
         expectRun({"--alias", "Par", "--all-companies"}, c);
+        // Companies checked at the same time fail at the same place.
+        expectRun({"--alias", "Par", "--all-companies", "--jobs", "3"}, c);
     }
 }
 

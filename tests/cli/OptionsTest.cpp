@@ -33,10 +33,30 @@ TEST(ParseOptions, ValuesAsNextArgumentOrAfterEquals)
 
     // A value may itself start with "--" or hold "=" when it follows its option.
     EXPECT_EQ(parseOptions({"--alias", "--odd=name"}).alias, "--odd=name");
-    EXPECT_EQ(parseOptions({"--alias="}).alias, "");
     EXPECT_EQ(parseOptions({"--kind", "mssql", "--one-database"}).kind, DatabaseKind::MsSql);
     EXPECT_EQ(parseOptions({"--one-database"}).allCompanies, false);
     EXPECT_EQ(parseOptions({"--list-aliases", "--format", "tsv"}).format, OutputFormat::Tsv);
+    // "--" ends the options; nothing may follow it.
+    EXPECT_EQ(parseOptions({"--alias", "Par", "--"}).alias, "Par");
+}
+
+TEST(ParseOptions, MatchDistanceJobsAndStrictness)
+{
+    const Options options = parseOptions({"--match", "similar", "--distance=2", "--jobs", "8", "--strict-register"});
+    EXPECT_EQ(options.match, check::MatchMode::Similar);
+    EXPECT_EQ(options.distance, 2);
+    EXPECT_EQ(options.jobs, 8);
+    EXPECT_TRUE(options.strictRegister);
+
+    const Options defaults = parseOptions({});
+    EXPECT_EQ(defaults.match, check::MatchMode::Exact);
+    EXPECT_EQ(defaults.distance, 1);
+    EXPECT_EQ(defaults.jobs, 1);
+    EXPECT_FALSE(defaults.strictRegister);
+    EXPECT_EQ(parseOptions({"--match=fingerprint"}).match, check::MatchMode::Fingerprint);
+    EXPECT_EQ(parseOptions({"--match", "exact"}).match, check::MatchMode::Exact);
+    EXPECT_EQ(parseOptions({"--match", "similar", "--distance", "0"}).distance, 0);
+    EXPECT_EQ(parseOptions({"--jobs", "64", "--all-companies"}).jobs, 64);
 }
 
 struct ActionCase {
@@ -55,7 +75,12 @@ INSTANTIATE_TEST_SUITE_P(Each, Actions,
     ::testing::Values(ActionCase{{"--list-aliases"}, Action::ListAliases},
         ActionCase{{"--set-interbase-password"}, Action::SetInterbasePassword},
         ActionCase{{"--help"}, Action::Help}, ActionCase{{"--version"}, Action::Version},
-        ActionCase{{"--help", "--help"}, Action::Help}));
+        ActionCase{{"--help", "--help"}, Action::Help}, ActionCase{{"-h"}, Action::Help},
+        ActionCase{{"-V"}, Action::Version}, ActionCase{{"--"}, Action::Check},
+        // --help wins over every other option, even a bad one or another action.
+        ActionCase{{"--bogus", "--help"}, Action::Help}, ActionCase{{"--version", "-h"}, Action::Help},
+        ActionCase{{"--kind", "nope", "--alias=", "-h"}, Action::Help},
+        ActionCase{{"--list-aliases", "--alias", "X", "--help"}, Action::Help}));
 
 struct BadCase {
     std::vector<std::string> args;
@@ -77,7 +102,9 @@ TEST_P(BadCommandLines, UsageErrorSaysWhatWasWrong)
 INSTANTIATE_TEST_SUITE_P(Each, BadCommandLines,
     ::testing::Values(BadCase{{"--bogus"}, "unknown option '--bogus'"},
         BadCase{{"--al", "x"}, "unknown option '--al'"},
-        BadCase{{"-h"}, "unexpected argument '-h'"},
+        BadCase{{"-x"}, "unknown option '-x'"},
+        BadCase{{"--", "--help"}, "unexpected argument '--help'"},
+        BadCase{{"-"}, "unexpected argument '-'"},
         BadCase{{"IBZorvak"}, "unexpected argument 'IBZorvak'"},
         BadCase{{"--alias"}, "option --alias needs a value"},
         BadCase{{"--kind", "Paradox"}, "invalid kind 'Paradox' (interbase, mssql or paradox)"},
@@ -89,7 +116,23 @@ INSTANTIATE_TEST_SUITE_P(Each, BadCommandLines,
         BadCase{{"--list-aliases", "--set-interbase-password"},
             "--set-interbase-password cannot be combined with another action"},
         BadCase{{"--list-aliases", "--alias", "X"}, "the check options cannot be combined with another action"},
-        BadCase{{"--version", "--keep-going"}, "the check options cannot be combined with another action"}));
+        BadCase{{"--version", "--keep-going"}, "the check options cannot be combined with another action"},
+        BadCase{{"--alias="}, "--alias needs an alias name"},
+        BadCase{{"--alias", ""}, "--alias needs an alias name"},
+        BadCase{{"--directory", ""}, "--directory needs a directory name"},
+        BadCase{{"--set-interbase-password", "--format", "text"},
+            "--format cannot be combined with --set-interbase-password"},
+        BadCase{{"--match", "fuzzy"}, "invalid match mode 'fuzzy' (exact, fingerprint or similar)"},
+        BadCase{{"--distance", "2"}, "--distance applies to --match similar only"},
+        BadCase{{"--match", "fingerprint", "--distance", "2"}, "--distance applies to --match similar only"},
+        BadCase{{"--match", "similar", "--distance", "-1"}, "invalid distance '-1' (a whole number from 0 to 1000)"},
+        BadCase{{"--match", "similar", "--distance", "1x"}, "invalid distance '1x' (a whole number from 0 to 1000)"},
+        BadCase{{"--jobs", "0"}, "invalid number of jobs '0' (1 to 64)"},
+        BadCase{{"--jobs", "65"}, "invalid number of jobs '65' (1 to 64)"},
+        BadCase{{"--jobs", "99999999999"}, "invalid number of jobs '99999999999' (1 to 64)"},
+        BadCase{{"--one-database", "--jobs", "2"}, "--jobs applies to the all-companies mode only"},
+        BadCase{{"--strict-register", "--one-database"}, "--strict-register applies to the all-companies mode only"},
+        BadCase{{"--list-aliases", "--match", "similar"}, "the check options cannot be combined with another action"}));
 
 } // namespace
 } // namespace kontrola::cli

@@ -1,6 +1,8 @@
 #include "cli/OutputFormat.h"
+#include "cli/VisibleText.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace kontrola::cli {
 namespace {
@@ -28,14 +30,72 @@ INSTANTIATE_TEST_SUITE_P(Values, Escaping,
         EscapeCase{"C:\\Data\\", "C:\\\\Data\\\\", "\"C:\\\\Data\\\\\""},
         EscapeCase{"\\t is not a tab", "\\\\t is not a tab", "\"\\\\t is not a tab\""},
         EscapeCase{"Kovač \"Žaga\"", "Kovač \"Žaga\"", "\"Kovač \\\"Žaga\\\"\""},
-        EscapeCase{std::string("\x01\x1f\x7f\b\f", 5), std::string("\x01\x1f\x7f\b\f", 5),
+        EscapeCase{std::string("\x01\x1f\x7f\b\f", 5), "\\x01\\x1f\\x7f\\x08\\x0c",
             "\"\\u0001\\u001f\x7f\\b\\f\""},
         EscapeCase{"日本 €", "日本 €", "\"日本 €\""}));
+
+// Names that could steer a terminal, split a line or break JSON: text and
+// tsv write them as visible escapes, json stays valid and reads back.
+struct TrickyName {
+    const char* what;
+    std::string name;
+    std::string visible; // text and tsv
+    std::string json;    // the JSON string, quotes included
+    std::string parsed;  // what a JSON reader gets back
+};
+
+const TrickyName trickyNames[] = {
+    {"ESC", "A\x1b[2JB", "A\\x1b[2JB", "\"A\\u001b[2JB\"", "A\x1b[2JB"},
+    {"right-to-left override", "Mlin \u202Eo.o.d", "Mlin \\u202eo.o.d", "\"Mlin \\u202eo.o.d\"", "Mlin \u202Eo.o.d"},
+    {"every bidi control", "\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+        "\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069",
+        "\"\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069\"",
+        "\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069"},
+    {"line break", "Line\nbreak\r", "Line\\nbreak\\r", "\"Line\\nbreak\\r\"", "Line\nbreak\r"},
+    {"C0 controls", std::string("\x01\x07\x08\x0b\x1f", 5), "\\x01\\x07\\x08\\x0b\\x1f",
+        "\"\\u0001\\u0007\\b\\u000b\\u001f\"", std::string("\x01\x07\x08\x0b\x1f", 5)},
+    {"DEL", "a\x7f" "b", "a\\x7fb", "\"a\x7f" "b\"", "a\x7f" "b"},
+    {"C1 controls", "a\u0085b\u009Bc", "a\\u0085b\\u009bc", "\"a\u0085b\u009Bc\"", "a\u0085b\u009Bc"},
+    {"invalid UTF-8", "Mlin \xC8\xE9 \xff\xC3", "Mlin \\xc8\\xe9 \\xff\\xc3", "\"Mlin \uFFFD\uFFFD \uFFFD\uFFFD\"",
+        "Mlin \uFFFD\uFFFD \uFFFD\uFFFD"},
+    {"overlong and surrogate", "\xC0\xAF\xED\xA0\x80", "\\xc0\\xaf\\xed\\xa0\\x80", "", ""},
+    {"backslash", "C:\\x1b", "C:\\\\x1b", "\"C:\\\\x1b\"", "C:\\x1b"},
+    {"plain letters", "Čebelarstvo Žnidaršič", "Čebelarstvo Žnidaršič", "\"Čebelarstvo Žnidaršič\"",
+        "Čebelarstvo Žnidaršič"},
+};
+
+TEST(TrickyNames, EveryFormat)
+{
+    for (const TrickyName& t : trickyNames) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(visibleText(t.name), t.visible);
+        EXPECT_EQ(tsvField(t.name), t.visible);
+        const check::Repeat repeat{t.name, t.name, "x"};
+        EXPECT_EQ(formatRepeat(OutputFormat::Text, repeat), "Pod: " + t.visible + " <---> " + t.visible + " <---> x");
+        EXPECT_EQ(formatRepeat(OutputFormat::Tsv, repeat), t.visible + '\t' + t.visible + "\tx");
+
+        const std::string json = formatRepeat(OutputFormat::Json, repeat);
+        if (!t.json.empty()) {
+            EXPECT_EQ(jsonString(t.name), t.json);
+        }
+        // Valid JSON on one line, whatever the bytes were.
+        EXPECT_EQ(json.find('\n'), std::string::npos);
+        const auto parsed = nlohmann::json::parse(json);
+        EXPECT_EQ(parsed.at("company").get<std::string>(), parsed.at("first").get<std::string>());
+        if (!t.json.empty()) {
+            EXPECT_EQ(parsed.at("company").get<std::string>(), t.parsed);
+        }
+        // No raw bidirectional control and no raw C0 control is left in the line.
+        EXPECT_EQ(json.find("\u202E"), std::string::npos);
+        for (char c : json)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+    }
+}
 
 TEST(FormatRepeat, EachFormatKeepsTheThreeValuesApart)
 {
     const check::Repeat withCompany{"Alfa\t1", "Mlin", "MLIN \"x\""};
-    EXPECT_EQ(formatRepeat(OutputFormat::Text, withCompany), "Pod: Alfa\t1 <---> Mlin <---> MLIN \"x\"");
+    EXPECT_EQ(formatRepeat(OutputFormat::Text, withCompany), "Pod: Alfa\\t1 <---> Mlin <---> MLIN \"x\"");
     EXPECT_EQ(formatRepeat(OutputFormat::Tsv, withCompany), "Alfa\\t1\tMlin\tMLIN \"x\"");
     EXPECT_EQ(formatRepeat(OutputFormat::Json, withCompany),
         "{\"company\":\"Alfa\\t1\",\"first\":\"Mlin\",\"name\":\"MLIN \\\"x\\\"\"}");
@@ -44,6 +104,34 @@ TEST(FormatRepeat, EachFormatKeepsTheThreeValuesApart)
     EXPECT_EQ(formatRepeat(OutputFormat::Text, single), "Žaga <---> žaga");
     EXPECT_EQ(formatRepeat(OutputFormat::Tsv, single), "\tŽaga\tžaga");
     EXPECT_EQ(formatRepeat(OutputFormat::Json, single), "{\"company\":\"\",\"first\":\"Žaga\",\"name\":\"žaga\"}");
+}
+
+TEST(FormatRepeat, RecordsAndMatchGroup)
+{
+    const check::RecordIdentity first{17, {{"ID", "17"}, {"KRAJ", "Ljubljana; center"}}};
+    const check::RecordIdentity later{203, {{"ID", "203"}, {"KRAJ", "a=b"}}};
+    const check::RecordIdentity unkeyed{4, {}};
+    check::Repeat repeat{"Alfa", "Mlin d.o.o.", "MLIN, d. o. o."};
+    repeat.firstRecord = &first;
+    repeat.record = &later;
+
+    // Text stays the report line alone.
+    EXPECT_EQ(formatRepeat(OutputFormat::Text, repeat), "Pod: Alfa <---> Mlin d.o.o. <---> MLIN, d. o. o.");
+    EXPECT_EQ(formatRepeat(OutputFormat::Tsv, repeat),
+        "Alfa\tMlin d.o.o.\tMLIN, d. o. o.\t17\t203\tID=17;KRAJ=Ljubljana\\x3b center\tID=203;KRAJ=a\\x3db");
+    EXPECT_EQ(formatRepeat(OutputFormat::Json, repeat),
+        R"({"company":"Alfa","first":"Mlin d.o.o.","name":"MLIN, d. o. o.","first_position":17,"position":203,)"
+        R"("first_key":{"ID":"17","KRAJ":"Ljubljana; center"},"key":{"ID":"203","KRAJ":"a=b"}})");
+
+    // A table without a key: positions only, and {} in JSON.
+    repeat.record = &unkeyed;
+    repeat.match = "fingerprint";
+    repeat.group = "d.o.o. mlin";
+    EXPECT_EQ(formatRepeat(OutputFormat::Tsv, repeat),
+        "Alfa\tMlin d.o.o.\tMLIN, d. o. o.\t17\t4\tID=17;KRAJ=Ljubljana\\x3b center\t");
+    EXPECT_EQ(formatRepeat(OutputFormat::Json, repeat),
+        R"({"company":"Alfa","first":"Mlin d.o.o.","name":"MLIN, d. o. o.","first_position":17,"position":4,)"
+        R"("first_key":{"ID":"17","KRAJ":"Ljubljana; center"},"key":{},"match":"fingerprint","group":"d.o.o. mlin"})");
 }
 
 } // namespace

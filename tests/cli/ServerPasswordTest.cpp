@@ -37,7 +37,7 @@ TEST_F(ServerPassword, StoredPasswordLogsInToTheServer)
     ASSERT_EQ(run({"--set-interbase-password"}, setup).exitStatus, 0);
     const auto good = run({});
     EXPECT_EQ(good.out, "Mlin <---> MLIN\nŽaga <---> žaga\n");
-    EXPECT_EQ(good.err, "");
+    EXPECT_EQ(good.err, registerFallbackNote);
     EXPECT_EQ(good.exitStatus, 1);
 
     setup.input = "not-" + password + "\n";

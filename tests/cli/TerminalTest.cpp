@@ -24,7 +24,7 @@ TEST_F(Terminal, ProgressLineOnlyInAllCompaniesModeAndOffStandardOutput)
     ChildSetup onTerminal;
     onTerminal.stderrTerminal = true;
     const auto all = run({}, onTerminal);
-    EXPECT_EQ(all.out, "Pod: Alfa <---> Mlin <---> MLIN\nPod: Žaga\td.o.o. <---> Kovač <---> KOVAČ\n");
+    EXPECT_EQ(all.out, "Pod: Alfa <---> Mlin <---> MLIN\nPod: Žaga\\td.o.o. <---> Kovač <---> KOVAČ\n");
     EXPECT_EQ(all.exitStatus, 1);
     EXPECT_THAT(all.terminal, HasSubstr("\r\x1b[Kcompany 1 of 2: Alfa, 0 lines so far"));
     // A control character of a name never reaches the terminal.
@@ -54,7 +54,7 @@ TEST_F(Terminal, FailureMessageAfterTheProgressLineIsTakenOff)
     const auto result = run({}, onTerminal);
     EXPECT_EQ(result.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
     EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_THAT(result.terminal, EndsWith("\r\x1b[KtbSubj: Field 'Naziv' not found.\r\n"));
+    EXPECT_THAT(result.terminal, EndsWith("\r\x1b[Kkontrola-check: tbSubj: Field 'Naziv' not found.\r\n"));
 }
 
 TEST_F(Terminal, PasswordIsReadWithoutEcho)

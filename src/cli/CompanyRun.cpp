@@ -1,0 +1,130 @@
+#include "cli/CompanyRun.h"
+
+#include "check/CompanyJobs.h"
+#include "check/CompanyLoop.h"
+#include "cli/FailureText.h"
+#include "cli/OutputError.h"
+#include "cli/RegisterLineFit.h"
+#include "cli/VisibleText.h"
+#include "engine/Database.h"
+#include "engine/Error.h"
+#include "engine/Table.h"
+
+#include <utility>
+
+namespace kontrola::cli {
+
+CompanyRun::CompanyRun(const check::Components& components, CommandLineWindow& window, StreamReport& report,
+    ProgressLine& progress, const Options& options, const std::string& interbasePassword, engine::AliasConfig alias)
+    : components_(components), window_(window), report_(report), progress_(progress), options_(options),
+      jobs_(options.jobs),
+      interbasePassword_(interbasePassword), alias_(std::move(alias))
+{
+}
+
+bool CompanyRun::run(const check::CheckOptions& checkOptions)
+{
+    // The lines the check itself gives every company, before its register line.
+    check::prepareConnection(components_, window_, true, interbasePassword_);
+    ownLines_ = components_.database.params();
+    if (jobs_ > 1)
+        return runJobs(checkOptions);
+
+    bool anyFailed = false;
+    engine::Table& tbPodjetje = components_.tbPodjetje;
+    report_.clear();
+    for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
+        const std::string company(tbPodjetje.fieldText("Podjetje"));
+        try {
+            if (registerLineFits(company)) {
+                check::checkCurrentCompany(components_, window_, report_, interbasePassword_, checkOptions);
+            } else {
+                anyFailed = true;
+            }
+        } catch (const engine::Abort&) {
+            throw;
+        } catch (const OutputError&) {
+            throw;
+        } catch (const std::exception& failure) {
+            if (!options_.keepGoing)
+                throw;
+            anyFailed = true;
+            printMessage(companyFailureText(company, failure.what()));
+        }
+    }
+    return anyFailed;
+}
+
+bool CompanyRun::runJobs(const check::CheckOptions& checkOptions)
+{
+    engine::Table& tbPodjetje = components_.tbPodjetje;
+    std::vector<std::pair<std::string, std::string>> warnings;
+    try {
+        for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next())
+            if (const auto misfit = misfitOfCurrentCompany())
+                warnings.emplace_back(std::string(tbPodjetje.fieldText("Podjetje")), *misfit);
+    } catch (const engine::Abort&) {
+        throw;
+    } catch (const std::exception&) {
+        // A register that cannot be read to its end: the job runner meets the
+        // same failure again where the one-by-one run meets it, after the
+        // companies before it.
+    }
+    // A refused company must fail where the one-by-one run fails it, with the
+    // same lines before it: that run gives exactly that.
+    if (options_.strictRegister && !warnings.empty()) {
+        jobs_ = 1;
+        return run(checkOptions);
+    }
+    for (const auto& [company, misfit] : warnings)
+        printMessage(companyFailureText(company, misfit + "; " + checkedInstead()));
+
+    check::CompanyFailure onFailure;
+    if (options_.keepGoing)
+        onFailure = [this](const std::string& company, const std::exception& failure) {
+            printMessage(companyFailureText(company, failure.what()));
+        };
+    return check::runCompanyJobs(components_, window_, report_, interbasePassword_, checkOptions, jobs_, onFailure);
+}
+
+std::string CompanyRun::checkedInstead() const
+{
+    return "checked the alias's own database instead (" + ownDatabase_ + ")";
+}
+
+std::optional<std::string> CompanyRun::misfitOfCurrentCompany()
+{
+    auto misfit = registerLineMisfit(components_.tbPodjetje.fieldText("DataBase"), alias_, ownLines_);
+    if (misfit && ownDatabase_.empty()) {
+        components_.database.params() = ownLines_;
+        ownDatabase_ = databaseDescription(components_.database.connectRequest());
+    }
+    return misfit;
+}
+
+bool CompanyRun::registerLineFits(const std::string& company)
+{
+    const auto misfit = misfitOfCurrentCompany();
+    if (!misfit)
+        return true;
+    if (!options_.strictRegister) {
+        printMessage(companyFailureText(company, *misfit + "; " + checkedInstead()));
+        return true;
+    }
+    const std::string failure = *misfit + ", so only the alias's own database (" + ownDatabase_
+        + ") could be checked, which --strict-register refuses";
+    if (!options_.keepGoing)
+        throw engine::Error("company \"" + messageText(company) + "\": " + failure);
+    window_.repaint(); // the company's turn, as a checked one has
+    printMessage(companyFailureText(company, failure));
+    return false;
+}
+
+void CompanyRun::printMessage(const std::string& text)
+{
+    progress_.hide();
+    printToStandardError(text);
+    progress_.show();
+}
+
+} // namespace kontrola::cli

@@ -1,0 +1,56 @@
+#pragma once
+#include "check/CheckOptions.h"
+#include "check/Components.h"
+#include "cli/CommandLineWindow.h"
+#include "cli/Options.h"
+#include "cli/ProgressLine.h"
+#include "cli/StreamReport.h"
+#include "engine/EngineConfig.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kontrola::cli {
+
+// The all-companies run of runCheck, with what the command line adds: a
+// register line that does not fit the alias is warned about (or, with
+// --strict-register, fails its company), and with --keep-going a failing
+// company is reported and the run goes on. A report that cannot be written
+// ends the run in any case. With --jobs, companies are checked at the same
+// time through the check's job runner, with the same report.
+class CompanyRun {
+public:
+    CompanyRun(const check::Components& components, CommandLineWindow& window, StreamReport& report,
+        ProgressLine& progress, const Options& options, const std::string& interbasePassword,
+        engine::AliasConfig alias);
+
+    // Every company of the register, in its order; true when any failed.
+    bool run(const check::CheckOptions& checkOptions);
+
+private:
+    // The run through the job runner: every register line that does not fit
+    // is warned about first, then the companies are checked.
+    bool runJobs(const check::CheckOptions& checkOptions);
+    // Whether a company's register line does not fit; nothing when it fits.
+    std::optional<std::string> misfitOfCurrentCompany();
+    std::string checkedInstead() const;
+    // Warns about a register line that changes nothing of the alias; false
+    // when --strict-register makes that the company's failure and the run
+    // goes on (without --keep-going the failure ends the run).
+    bool registerLineFits(const std::string& company);
+    void printMessage(const std::string& text);
+
+    const check::Components& components_;
+    CommandLineWindow& window_;
+    StreamReport& report_;
+    ProgressLine& progress_;
+    const Options& options_;
+    int jobs_;
+    const std::string& interbasePassword_;
+    engine::AliasConfig alias_;
+    std::vector<std::string> ownLines_;
+    std::string ownDatabase_;
+};
+
+} // namespace kontrola::cli

@@ -1,0 +1,110 @@
+// Command lines an administrator types, right and wrong, with the exit
+// status and the first line of standard error each must give.
+#include "CliFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace kontrola::clitest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+class Messages : public CliFixture {};
+
+TEST_F(Messages, ExitStatusAndFirstLineOfStandardError)
+{
+    const auto own = paradoxDatabase("own", {"Mlin", "MLIN"});
+    const auto alfa = firebirdDatabase("alfa", {"Cena", "CENA"});
+    const auto clean = firebirdDatabase("clean", {"Cena"});
+    writeEngineConfig("[alias IBZorvak]\nTYPE = INTRBASE\nSERVER NAME = " + alfa.string() + "\nUSER NAME = SYSDBA\n\n"
+                      "[alias Paradox]\nTYPE = STANDARD\nPATH = " + own.string() + "\nDEFAULT DRIVER = PARADOX\n\n"
+                      "[alias Clean]\nTYPE = INTRBASE\nSERVER NAME = " + clean.string() + "\n\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string errFirstLine;
+    };
+    const std::string tryHelp = "Try 'kontrola-check --help' for more information.";
+    const std::string noRegister = firstLine(registerFallbackNote);
+    const Case withoutRegister[] = {
+        {{"-h"}, 0, ""},
+        {{"-V"}, 0, ""},
+        {{"--help", "--bogus"}, 0, ""},
+        {{"--bogus", "-h"}, 0, ""},
+        {{"--alias=", "--help"}, 0, ""},
+        {{"--"}, 1, noRegister},
+        {{"--alias", "Clean", "--"}, 0, noRegister},
+        {{"--alias", "Paradox", "--one-database"}, 1, ""},
+        {{"--alias", "Clean", "--one-database"}, 0, ""},
+        {{"--bogus"}, 2, "kontrola-check: unknown option '--bogus'"},
+        {{"-x"}, 2, "kontrola-check: unknown option '-x'"},
+        {{"--", "IBZorvak"}, 2, "kontrola-check: unexpected argument 'IBZorvak'"},
+        {{"--alias="}, 2, "kontrola-check: --alias needs an alias name"},
+        {{"--directory", ""}, 2, "kontrola-check: --directory needs a directory name"},
+        {{"--set-interbase-password", "--format", "json"}, 2,
+            "kontrola-check: --format cannot be combined with --set-interbase-password"},
+        {{"--match", "similar", "--distance", "x"}, 2,
+            "kontrola-check: invalid distance 'x' (a whole number from 0 to 1000)"},
+        {{"--distance", "1"}, 2, "kontrola-check: --distance applies to --match similar only"},
+        {{"--jobs", "65"}, 2, "kontrola-check: invalid number of jobs '65' (1 to 64)"},
+        {{"--alias", "Paradx"}, 2, "kontrola-check: Invalid alias name Paradx."},
+        // --directory is known to be useless only once the alias's kind is.
+        {{"--directory", own.string()}, 2,
+            "kontrola-check: --directory applies to a single-database Paradox check only, and the alias IBZorvak "
+            "is checked as interbase"},
+        {{"--alias", "Paradox", "--kind", "mssql", "--directory", own.string()}, 2,
+            "kontrola-check: --directory applies to a single-database Paradox check only, and the alias Paradox "
+            "is checked as mssql"},
+        {{"--all-companies"}, 2,
+            "kontrola-check: The company register c:\\Podjetje.DB was not found, so all companies cannot be checked."},
+    };
+    for (const Case& c : withoutRegister) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto result = run(c.args);
+        EXPECT_EQ(result.exitStatus, c.status);
+        EXPECT_EQ(firstLine(result.err), c.errFirstLine);
+        // A usage error: its line and the pointer to --help, no synopsis.
+        const bool usageError = c.status == 2 && c.errFirstLine.find("kontrola-check: Invalid") != 0
+            && c.errFirstLine.find("The company register") == std::string::npos;
+        if (usageError) {
+            EXPECT_EQ(result.err, c.errFirstLine + "\n" + tryHelp + "\n");
+        }
+    }
+    EXPECT_THAT(run({"-h"}).out, StartsWith("Usage: kontrola-check"));
+    EXPECT_EQ(run({"-V"}).out, run({"--version"}).out);
+    EXPECT_EQ(run({"--alias", "Paradx"}).err, "kontrola-check: Invalid alias name Paradx.\n"
+                                             "kontrola-check: Closest alias names: Paradox. "
+                                             "Run kontrola-check --list-aliases to see every alias.\n");
+
+    // With a register: every company; a failing one with --keep-going gives 3.
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()}, {"Beta", "SERVER NAME=" + (dir() / "no.fdb").string()}});
+    const Case withRegister[] = {
+        {{"--alias", "Clean", "--all-companies", "--keep-going"}, 3, "kontrola-check: company \"Beta\": "},
+        {{"--alias", "Clean"}, 2, "kontrola-check: "},
+        {{"--alias", "Clean", "--one-database"}, 0, ""},
+        {{"--alias", "Paradox", "--directory", own.string()}, 2,
+            "kontrola-check: --directory applies to a single-database Paradox check only, and the alias Paradox "
+            "is checked as paradox for every company of the register"},
+    };
+    for (const Case& c : withRegister) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto result = run(c.args);
+        EXPECT_EQ(result.exitStatus, c.status);
+        EXPECT_THAT(firstLine(result.err), StartsWith(c.errFirstLine));
+    }
+    // Repeats found and a company failed: the failure decides the status.
+    const auto mixed = run({"--keep-going"});
+    EXPECT_EQ(mixed.out, "Pod: Alfa <---> Cena <---> CENA\n");
+    EXPECT_EQ(mixed.exitStatus, 3);
+    EXPECT_THAT(mixed.err, HasSubstr("no.fdb"));
+}
+
+} // namespace
+} // namespace kontrola::clitest
