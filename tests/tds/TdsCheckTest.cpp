@@ -102,8 +102,9 @@ TEST_F(TdsCheck, UnreachableServerKeepsTheDriversMessage)
     for (const auto& [server, driverText] : cases) {
         writeAlias(server);
         const auto result = run({"--alias", "ZorvakSQL", "--one-database"});
-        EXPECT_THAT(result.err, HasSubstr("Alias ZorvakSQL: cannot connect to database Zorvak on server " + server
-            + ".\n" + driverText));
+        // Every line of the message goes out under the program's name.
+        EXPECT_THAT(result.err, HasSubstr("kontrola-check: Alias ZorvakSQL: cannot connect to database Zorvak on server "
+            + server + ".\nkontrola-check: " + driverText));
         EXPECT_EQ(result.exitStatus, 2);
     }
 }
