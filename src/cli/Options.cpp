@@ -160,10 +160,13 @@ public:
             checkOption(name);
             break;
         case Code::distance:
-            if (const auto number = parseNumber(value, 0, 1000))
+            // The candidates of a name grow with the distance's power of its
+            // length: 2 keeps a million names in seconds, 5 took minutes on a
+            // thousand.
+            if (const auto number = parseNumber(value, 0, 2))
                 options_.distance = *number;
             else
-                throw UsageError("invalid distance '" + std::string(value) + "' (a whole number from 0 to 1000)");
+                throw UsageError("invalid distance '" + std::string(value) + "' (0, 1 or 2)");
             distanceGiven_ = true;
             checkOption(name);
             break;

@@ -51,7 +51,7 @@ TEST_F(Messages, ExitStatusAndFirstLineOfStandardError)
         {{"--set-interbase-password", "--format", "json"}, 2,
             "kontrola-check: --format cannot be combined with --set-interbase-password"},
         {{"--match", "similar", "--distance", "x"}, 2,
-            "kontrola-check: invalid distance 'x' (a whole number from 0 to 1000)"},
+            "kontrola-check: invalid distance 'x' (0, 1 or 2)"},
         {{"--distance", "1"}, 2, "kontrola-check: --distance applies to --match similar only"},
         {{"--jobs", "65"}, 2, "kontrola-check: invalid number of jobs '65' (1 to 64)"},
         {{"--alias", "Paradx"}, 2, "kontrola-check: Invalid alias name Paradx."},
