@@ -70,9 +70,9 @@ def us_varchar(text):
 
 
 class Column:
-    def __init__(self, spec):
-        self.name, self.kind = spec[0], spec[1]
-        self.size = spec[2] if len(spec) > 2 else 4
+    def __init__(self, definition):
+        self.name, self.kind = definition[0], definition[1]
+        self.size = definition[2] if len(definition) > 2 else 4
         if self.kind not in ("int", "varchar", "nvarchar"):
             raise ValueError("unknown column type " + self.kind)
 
@@ -308,7 +308,7 @@ class Session:
         table = self.find_table(table_name)
         if table is None:
             return self.error(208, "Invalid object name '%s'." % table_name) + failed
-        columns = [Column(spec) for spec in table["columns"]]
+        columns = [Column(definition) for definition in table["columns"]]
         if column_list.strip() == "*":
             chosen = list(range(len(columns)))
         elif column_list.strip() == "1":
