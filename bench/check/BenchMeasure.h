@@ -1,4 +1,6 @@
 #pragma once
+#include "check/Report.h"
+
 #include <chrono>
 #include <cstddef>
 
@@ -20,5 +22,13 @@ private:
 void resetPeakMemory();
 double peakMemoryMb();
 double currentMemoryMb();
+
+// A report that only counts its lines, so a bench times the check, not the output.
+class CountingReport : public check::Report {
+public:
+    void clear() override { lines = 0; }
+    void add(const check::Repeat&) override { ++lines; }
+    std::size_t lines = 0;
+};
 
 } // namespace kontrola::checkbench

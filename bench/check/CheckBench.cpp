@@ -40,13 +40,6 @@ using namespace kontrola::checkbench;
 
 namespace {
 
-class CountingReport : public check::Report {
-public:
-    void clear() override { lines = 0; }
-    void add(const check::Repeat&) override { ++lines; }
-    std::size_t lines = 0;
-};
-
 struct Timing {
     double seconds = 0;
     std::size_t count = 0; // records read, or lines found

@@ -32,13 +32,6 @@ using namespace kontrola::checkbench;
 
 namespace {
 
-class CountingReport : public check::Report {
-public:
-    void clear() override { lines = 0; }
-    void add(const check::Repeat&) override { ++lines; }
-    std::size_t lines = 0;
-};
-
 class BenchWindow : public check::CheckWindow {
 public:
     std::string aliasText() const override { return "BenchServer"; }

@@ -48,13 +48,6 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
 };
 
-class CountingReport : public check::Report {
-public:
-    void clear() override { lines = 0; }
-    void add(const check::Repeat&) override { ++lines; }
-    std::size_t lines = 0;
-};
-
 struct Quality {
     std::size_t lines = 0, right = 0;
     std::map<Variant, std::pair<std::size_t, std::size_t>> caught; // kind -> caught, planted
