@@ -4,7 +4,7 @@
 // Uses only the table's lookup, so the same source builds against an older
 // check library for a baseline (bench/check/keying-baseline.sh).
 //
-//   keying_bench [--rows N] [--runs R]          (defaults 1000000, 5)
+//   keying_bench [--rows N] [--runs R] [--only latin]   (defaults 1000000, 5, all)
 #include "BenchData.h"
 #include "BenchMeasure.h"
 
@@ -103,12 +103,15 @@ int main(int argc, char** argv)
 {
     std::size_t rows = 1000000;
     int runs = 5;
+    std::string only; // "latin": the Latin rows in batches alone, for a profiler
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--rows")
             rows = std::stoul(argv[i + 1]);
         else if (option == "--runs")
             runs = std::stoi(argv[i + 1]);
+        else if (option == "--only")
+            only = argv[i + 1];
     }
     std::vector<std::string> latin;
     latin.reserve(rows);
@@ -147,6 +150,11 @@ int main(int argc, char** argv)
             ::sysconf(_SC_NPROCESSORS_ONLN), collator.actualLocale().c_str());
     }
     std::size_t repeats = 0;
+    if (only == "latin") {
+        const Rate rate = keyedPerSecond(latin, collator, runs, repeats, true);
+        print("Latin names, in batches (looking ahead)", rate, latin, repeats);
+        return 0;
+    }
     Rate rate = keyedPerSecond(latin, collator, runs, repeats);
     print("Latin names, mostly ASCII, one by one", rate, latin, repeats);
     rate = keyedPerSecond(latin, collator, runs, repeats, true);

@@ -24,11 +24,17 @@ void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report, 
         finder.add(tbSubj.fieldText("Naziv"), record, report);
         tbSubj.next();
     }
-    if (!tbSubj.eof())
-        readAhead(tbSubj, identity, record.position,
-            [&](std::span<const std::string_view> names, std::uint64_t first, std::span<std::vector<KeyValue>> keys) {
+    if (!tbSubj.eof()) {
+        // Records with key values go one by one, so their batches need no preparing.
+        const std::unique_ptr<NamePreparer> preparer = identity ? nullptr : finder.preparer();
+        readAhead(tbSubj, identity, record.position, preparer.get(),
+            [&](std::span<const std::string_view> names, std::uint64_t first, std::span<std::vector<KeyValue>> keys,
+                const PreparedNames* prepared) {
                 if (!identity) {
-                    finder.addMany(names, first, report);
+                    if (prepared)
+                        finder.addMany(names, *prepared, first, report);
+                    else
+                        finder.addMany(names, first, report);
                     return;
                 }
                 for (std::size_t i = 0; i < names.size(); ++i) {
@@ -37,6 +43,7 @@ void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report, 
                     finder.add(names[i], record, report);
                 }
             });
+    }
     finder.finish(report);
     tbSubj.close();
 }

@@ -46,3 +46,27 @@ void ExactFinder::addMany(std::span<const std::string_view> names, std::uint64_t
 }
 
 } // namespace kontrola::check
+
+namespace kontrola::check {
+
+std::unique_ptr<NamePreparer> ExactFinder::preparer() const
+{
+    // Records that keep their first record go one by one.
+    return identity_ ? nullptr : seen_.preparer();
+}
+
+void ExactFinder::addMany(std::span<const std::string_view> names, const PreparedNames& prepared,
+    std::uint64_t firstPosition, Report& report)
+{
+    if (identity_) {
+        RepeatFinder::addMany(names, firstPosition, report);
+        return;
+    }
+    sightings_.resize(names.size());
+    seen_.seeMany(names, prepared, sightings_);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!sightings_[i].first.empty())
+            report.add(Repeat{company_, sightings_[i].first, names[i]});
+}
+
+} // namespace kontrola::check

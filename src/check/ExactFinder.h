@@ -19,6 +19,9 @@ public:
 
     void add(std::string_view name, const RecordIdentity& record, Report& report) override;
     void addMany(std::span<const std::string_view> names, std::uint64_t firstPosition, Report& report) override;
+    std::unique_ptr<NamePreparer> preparer() const override;
+    void addMany(std::span<const std::string_view> names, const PreparedNames& prepared, std::uint64_t firstPosition,
+        Report& report) override;
     void finish(Report&) override {}
 
 private:

@@ -28,6 +28,9 @@ struct Batch {
     std::string text;
     std::vector<std::uint32_t> ends; // where each record's name ends in text
     std::vector<std::vector<KeyValue>> keys;
+    std::vector<std::string_view> names; // into text, once the batch is full
+    std::unique_ptr<PreparedNames> prepared;
+    bool isPrepared = false;
     // Set on the batch where reading failed, after the names read before it.
     std::exception_ptr failure;
     bool last = false;
@@ -36,6 +39,8 @@ struct Batch {
     {
         text.clear();
         ends.clear();
+        names.clear();
+        isPrepared = false;
         failure = nullptr;
         last = false;
     }
@@ -45,11 +50,14 @@ struct Batch {
 // through `free`.
 class Handover {
 public:
-    Handover()
+    explicit Handover(const NamePreparer* preparer)
     {
         for (auto& batch : batches_) {
+            if (preparer)
+                batch.prepared = preparer->newBatch();
             batch.text.reserve(batchText + 256);
             batch.ends.reserve(batchRecords);
+            batch.names.reserve(batchRecords); // so naming a batch after a failure allocates nothing
             free_.push_back(&batch);
         }
     }
@@ -109,7 +117,18 @@ private:
     bool stopped_ = false;
 };
 
-void readBatches(engine::Table& table, bool identity, Handover& handover)
+// The names of a batch, into its text.
+void nameBatch(Batch& batch)
+{
+    batch.names.clear();
+    std::uint32_t start = 0;
+    for (const std::uint32_t end : batch.ends) {
+        batch.names.push_back(std::string_view(batch.text).substr(start, end - start));
+        start = end;
+    }
+}
+
+void readBatches(engine::Table& table, bool identity, NamePreparer* preparer, Handover& handover)
 {
     Batch* batch = nullptr;
     try {
@@ -128,6 +147,11 @@ void readBatches(engine::Table& table, bool identity, Handover& handover)
                 batch->ends.push_back(static_cast<std::uint32_t>(batch->text.size()));
                 table.next();
             }
+            nameBatch(*batch);
+            if (preparer) {
+                preparer->prepare(batch->names, *batch->prepared);
+                batch->isPrepared = true;
+            }
             handover.pushFull(std::exchange(batch, nullptr));
         }
         batch = handover.takeFree();
@@ -141,6 +165,9 @@ void readBatches(engine::Table& table, bool identity, Handover& handover)
             return;
         batch->failure = std::current_exception();
         batch->last = true;
+        // Its names read before the failure go unprepared.
+        nameBatch(*batch);
+        batch->isPrepared = false;
     }
     handover.pushFull(batch);
 }
@@ -148,8 +175,9 @@ void readBatches(engine::Table& table, bool identity, Handover& handover)
 // Stops and joins the worker however the caller leaves.
 class Worker {
 public:
-    Worker(engine::Table& table, bool identity, Handover& handover)
-        : handover_(handover), thread_([&table, identity, &handover] { readBatches(table, identity, handover); })
+    Worker(engine::Table& table, bool identity, NamePreparer* preparer, Handover& handover)
+        : handover_(handover),
+          thread_([&table, identity, preparer, &handover] { readBatches(table, identity, preparer, handover); })
     {
     }
     ~Worker()
@@ -167,20 +195,16 @@ private:
 
 } // namespace
 
-void readAhead(engine::Table& table, bool identity, std::uint64_t position, const ReadBatch& each)
+void readAhead(engine::Table& table, bool identity, std::uint64_t position, NamePreparer* preparer,
+    const ReadBatch& each)
 {
-    Handover handover;
-    Worker worker(table, identity, handover);
-    std::vector<std::string_view> names;
+    Handover handover(preparer);
+    Worker worker(table, identity, preparer, handover);
     for (;;) {
         Batch* batch = handover.takeFull();
-        names.clear();
-        std::uint32_t start = 0;
-        for (const std::uint32_t end : batch->ends) {
-            names.push_back(std::string_view(batch->text).substr(start, end - start));
-            start = end;
-        }
-        each(names, position + 1, std::span(batch->keys).first(identity ? names.size() : 0));
+        const std::span<const std::string_view> names = batch->names;
+        each(names, position + 1, std::span(batch->keys).first(identity ? names.size() : 0),
+            batch->isPrepared ? batch->prepared.get() : nullptr);
         position += names.size();
         if (batch->failure)
             std::rethrow_exception(batch->failure);

@@ -1,4 +1,5 @@
 #pragma once
+#include "check/PreparedNames.h"
 #include "check/RecordIdentity.h"
 #include "engine/Table.h"
 
@@ -22,10 +23,13 @@ namespace kontrola::check {
 // same exception; a failure of `each` stops the worker before it leaves.
 // The table is used by the worker only while this call runs.
 //
-// `each` gets a batch's names, the position of its first record, and with
-// `identity` each record's key values (which it may take).
+// `each` gets a batch's names, the position of its first record, with
+// `identity` each record's key values (which it may take), and with a
+// `preparer` the work it did on the batch on the worker (nullptr where it
+// failed; the batch is then handed over all the same).
 using ReadBatch = std::function<void(std::span<const std::string_view> names, std::uint64_t firstPosition,
-    std::span<std::vector<KeyValue>> keys)>;
-void readAhead(engine::Table& table, bool identity, std::uint64_t position, const ReadBatch& each);
+    std::span<std::vector<KeyValue>> keys, const PreparedNames* prepared)>;
+void readAhead(engine::Table& table, bool identity, std::uint64_t position, NamePreparer* preparer,
+    const ReadBatch& each);
 
 } // namespace kontrola::check

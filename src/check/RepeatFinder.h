@@ -1,5 +1,6 @@
 #pragma once
 #include "check/CheckOptions.h"
+#include "check/PreparedNames.h"
 #include "check/RecordIdentity.h"
 #include "check/Report.h"
 
@@ -27,6 +28,16 @@ public:
     // `firstPosition`: the same as add for each in turn, but a mode may look
     // ahead among them.
     virtual void addMany(std::span<const std::string_view> names, std::uint64_t firstPosition, Report& report);
+    // A mode whose work on a name can partly be done on another thread gives
+    // a preparer (nullptr: none); addMany then takes each batch with the
+    // preparer's work and reports exactly what it would report without.
+    virtual std::unique_ptr<NamePreparer> preparer() const { return nullptr; }
+    virtual void addMany(std::span<const std::string_view> names, const PreparedNames& prepared,
+        std::uint64_t firstPosition, Report& report)
+    {
+        (void)prepared;
+        addMany(names, firstPosition, report);
+    }
     // After the last record: reports what could be known only then, in the
     // order of the repeating records.
     virtual void finish(Report& report) = 0;

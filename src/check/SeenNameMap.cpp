@@ -96,6 +96,85 @@ void SeenNameMap::seeMany(std::span<const std::string_view> names, std::span<Sig
     }
 }
 
+namespace {
+
+// A batch's folded forms (each in room of its name's size) and their sizes
+// (-1 for a name that does not fold).
+class FoldedNames final : public PreparedNames {
+public:
+    std::unique_ptr<char[]> text;
+    std::size_t room = 0;
+    std::vector<std::size_t> starts;
+    std::vector<std::ptrdiff_t> sizes;
+};
+
+// Folding reads only the collator's table of folds, made when it was
+// opened, so it may run beside the lookups. Hashing stays with the lookups:
+// the reading thread has the more to do.
+class FoldingPreparer final : public NamePreparer {
+public:
+    explicit FoldingPreparer(const KeyCollator& collator) : collator_(collator) {}
+
+    std::unique_ptr<PreparedNames> newBatch() const override { return std::make_unique<FoldedNames>(); }
+
+    void prepare(std::span<const std::string_view> names, PreparedNames& prepared) override
+    {
+        auto& batch = static_cast<FoldedNames&>(prepared);
+        std::size_t total = 0;
+        for (const std::string_view name : names)
+            total += name.size();
+        if (batch.room < total) {
+            batch.room = std::max(total, 2 * batch.room);
+            batch.text = std::make_unique_for_overwrite<char[]>(batch.room);
+        }
+        batch.starts.resize(names.size());
+        batch.sizes.resize(names.size());
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            batch.starts[i] = at;
+            batch.sizes[i] = collator_.fold(names[i], batch.text.get() + at);
+            at += names[i].size();
+        }
+    }
+
+private:
+    const KeyCollator& collator_;
+};
+
+} // namespace
+
+std::unique_ptr<NamePreparer> SeenNameMap::preparer() const
+{
+    return std::make_unique<FoldingPreparer>(collator_);
+}
+
+void SeenNameMap::seeMany(std::span<const std::string_view> names, const PreparedNames& prepared,
+    std::span<Sighting> sightings)
+{
+    const auto* batch = dynamic_cast<const FoldedNames*>(&prepared);
+    if (!batch || batch->sizes.size() != names.size()) {
+        seeMany(names, sightings);
+        return;
+    }
+    // As seeMany does, with the folding done: each slot fetched a few
+    // names before its lookup.
+    const std::size_t n = names.size();
+    std::uint64_t hashes[lookahead];
+    for (std::size_t i = 0; i < n + lookahead; ++i) {
+        if (i >= lookahead) {
+            const std::size_t j = i - lookahead;
+            sightings[j] = seeFolded(names[j], batch->sizes[j], batch->text.get() + batch->starts[j],
+                hashes[j % lookahead]);
+        }
+        if (i < n && batch->sizes[i] >= 0) {
+            const std::uint64_t hash = ByteKeyTable::hash(
+                {batch->text.get() + batch->starts[i], static_cast<std::size_t>(batch->sizes[i])});
+            hashes[i % lookahead] = hash;
+            byFolded_.prefetch(hash);
+        }
+    }
+}
+
 Sighting SeenNameMap::seeFolded(std::string_view name, std::ptrdiff_t foldedSize, const char* foldedBytes,
     std::uint64_t hash)
 {

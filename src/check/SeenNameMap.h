@@ -28,6 +28,10 @@ public:
     // Folds and hashes a few names ahead and fetches their slots early, so
     // the lookups find them in the cache: the same sightings as see().
     void seeMany(std::span<const std::string_view> names, std::span<Sighting> sightings) override;
+    // Folding and hashing are the preparer's, on the reading thread.
+    std::unique_ptr<NamePreparer> preparer() const override;
+    void seeMany(std::span<const std::string_view> names, const PreparedNames& prepared,
+        std::span<Sighting> sightings) override;
 
     // Whether some name needed a sort key, so sort keys are kept.
     bool sortKeysUsed() const { return sortKeys_; }

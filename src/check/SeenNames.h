@@ -1,5 +1,8 @@
 #pragma once
+#include "check/PreparedNames.h"
+
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -30,6 +33,17 @@ public:
     {
         for (std::size_t i = 0; i < names.size(); ++i)
             sightings[i] = see(names[i]);
+    }
+
+    // A list that can do part of a lookup on another thread gives a
+    // preparer; seeMany then takes each batch with its prepared work, and
+    // sees exactly what it would see without (nullptr: nothing to prepare).
+    virtual std::unique_ptr<NamePreparer> preparer() const { return nullptr; }
+    virtual void seeMany(std::span<const std::string_view> names, const PreparedNames& prepared,
+        std::span<Sighting> sightings)
+    {
+        (void)prepared;
+        seeMany(names, sightings);
     }
 
     std::string_view firstNameFor(std::string_view name) { return see(name).first; }

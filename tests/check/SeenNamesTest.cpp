@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,16 +27,25 @@ Pairs repeats(SeenNames& seen, const std::vector<std::string>& names)
 }
 
 // The same names handed over in chunks of `chunk`, as the check hands over
-// a batch read ahead.
-Pairs repeatsInChunks(SeenNames& seen, const std::vector<std::string>& names, std::size_t chunk)
+// a batch read ahead; with `prepared`, each chunk first prepared on a thread
+// of its own, as the reading thread does.
+Pairs repeatsInChunks(SeenNames& seen, const std::vector<std::string>& names, std::size_t chunk,
+    bool prepared = false)
 {
     Pairs found;
     std::vector<Sighting> sightings;
+    const std::unique_ptr<NamePreparer> preparer = prepared ? seen.preparer() : nullptr;
+    const std::unique_ptr<PreparedNames> batch = preparer ? preparer->newBatch() : nullptr;
     for (std::size_t start = 0; start < names.size(); start += chunk) {
         const std::vector<std::string_view> views(names.begin() + static_cast<std::ptrdiff_t>(start),
             names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), start + chunk)));
         sightings.assign(views.size(), {});
-        seen.seeMany(views, sightings);
+        if (batch) {
+            std::thread([&] { preparer->prepare(views, *batch); }).join();
+            seen.seeMany(views, *batch, sightings);
+        } else {
+            seen.seeMany(views, sightings);
+        }
         for (std::size_t i = 0; i < views.size(); ++i)
             if (!sightings[i].first.empty())
                 found.emplace_back(std::string(sightings[i].first), views[i]);
@@ -116,8 +126,11 @@ TEST(SeenNamesTest, MapAgreesWithWalkAcrossGrowth)
         SeenNameWalk longWalk(collator);
         const Pairs expected = repeats(longWalk, withLong);
         for (const std::size_t chunk : {1, 7, 8, 9, 4096}) {
-            SeenNameMap chunked(collator);
-            EXPECT_EQ(repeatsInChunks(chunked, withLong, chunk), expected) << locale << ", chunks of " << chunk;
+            for (const bool prepared : {false, true}) {
+                SeenNameMap chunked(collator);
+                EXPECT_EQ(repeatsInChunks(chunked, withLong, chunk, prepared), expected)
+                    << locale << ", chunks of " << chunk << (prepared ? ", prepared" : "");
+            }
         }
     }
 }
@@ -156,6 +169,8 @@ TEST(SeenNamesTest, RandomTrickyNamesAgree)
             EXPECT_EQ(fromMap, repeats(walk, names)) << locale << (foldingOnly ? ", folding letters only" : "");
             SeenNameMap chunked(collator);
             EXPECT_EQ(repeatsInChunks(chunked, names, 100), fromMap) << locale << ", many at a time";
+            SeenNameMap prepared(collator);
+            EXPECT_EQ(repeatsInChunks(prepared, names, 100, true), fromMap) << locale << ", prepared ahead";
             EXPECT_GT(fromMap.size(), 500u) << locale;
             if (foldingOnly && (locale == std::string("C") || locale == std::string("sl_SI.UTF-8"))) {
                 EXPECT_FALSE(map.sortKeysUsed()) << locale;

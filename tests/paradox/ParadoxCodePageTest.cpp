@@ -1,6 +1,7 @@
 // Text is decoded from the table's code page, or from the one the caller
 // gives when the header names none (or one nobody knows), or the forced one.
 #include "engine/Error.h"
+#include "engine/paradox/CodePageDecoder.h"
 #include "engine/paradox/ParadoxDriver.h"
 #include "paradoxwriter/ParadoxWriter.h"
 
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 using namespace kontrola;
 using namespace kontrola::testing;
@@ -161,3 +165,36 @@ TEST(ParadoxCodePage, CyrillicSampleNeedsItsCodePage)
 }
 
 } // namespace
+
+// ASCII is copied eight bytes at a time until the first byte that is not:
+// a byte of the upper half at every position of names of every length up to
+// past two words decodes as ICU's own converter decodes it.
+TEST(ParadoxCodePage, UpperHalfByteAtEveryPositionDecodesAsIcu)
+{
+    for (const int codePage : {1250, 852, 866}) {
+        const auto decoder = engine::CodePageDecoder::create(codePage);
+        ASSERT_TRUE(decoder);
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open(("cp" + std::to_string(codePage)).c_str(), &status);
+        ASSERT_TRUE(U_SUCCESS(status)) << codePage;
+        for (std::size_t length = 0; length <= 20; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) { // at == length: ASCII throughout
+                std::string bytes(length, 'k');
+                for (std::size_t i = 0; i < length; ++i)
+                    bytes[i] = static_cast<char>('A' + i % 26);
+                if (at < length)
+                    bytes[at] = '\xE8';
+                UChar units[64];
+                status = U_ZERO_ERROR;
+                const int32_t n = ucnv_toUChars(converter, units, 64, bytes.data(), static_cast<int32_t>(length), &status);
+                ASSERT_TRUE(U_SUCCESS(status));
+                std::string expected;
+                icu::UnicodeString(units, n).toUTF8String(expected);
+                std::string decoded = "prefix ";
+                decoder->append(reinterpret_cast<const unsigned char*>(bytes.data()), length, decoded);
+                EXPECT_EQ(decoded, "prefix " + expected) << "code page " << codePage << ", length " << length << ", at " << at;
+            }
+        }
+        ucnv_close(converter);
+    }
+}

@@ -4,6 +4,8 @@
 #include <unicode/ucnv_err.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kontrola::engine {
@@ -82,16 +84,40 @@ std::unique_ptr<CodePageDecoder> CodePageDecoder::create(int codePage)
     return decoder;
 }
 
+namespace {
+
+// How many bytes at the start are ASCII, eight at a time.
+std::size_t asciiPrefix(const unsigned char* bytes, std::size_t length)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < length && bytes[i] < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace
+
 void CodePageDecoder::append(const unsigned char* bytes, std::size_t length, std::string& out) const
 {
     if (converter_) {
         appendMultibyte(bytes, length, out);
         return;
     }
+    // Most names are ASCII throughout, or for a long way: copied as they
+    // are, without making room for three bytes a character first.
+    std::size_t i = asciiSame_ ? asciiPrefix(bytes, length) : 0;
+    out.append(reinterpret_cast<const char*>(bytes), i);
+    if (i == length)
+        return;
     const std::size_t start = out.size();
-    out.resize(start + length * 3);
+    out.resize(start + (length - i) * 3);
     char* o = out.data() + start;
-    std::size_t i = 0;
     while (i < length) {
         if (asciiSame_) {
             while (i < length && bytes[i] < 0x80)
