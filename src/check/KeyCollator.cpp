@@ -276,16 +276,18 @@ constexpr std::uint64_t everyByte(std::uint8_t byte)
     return 0x0101010101010101ULL * byte;
 }
 
-// Whether all eight bytes are printable ASCII (0x20 to 0x7E).
-bool allPrintableAscii(std::uint64_t word)
+// The high bit of each byte that is not printable ASCII (0x20 to 0x7E), and
+// perhaps of bytes above such a byte: the lowest one set is exact.
+std::uint64_t notPrintableAscii(std::uint64_t word)
 {
     const std::uint64_t high = everyByte(0x80);
     // A byte below 0x20 borrows into its high bit; 0x7F becomes 0 on xor and
-    // then borrows the same way; bytes of 0x80 and above have it already.
+    // then borrows the same way; bytes of 0x80 and above have it already. A
+    // borrow reaches only bytes above the one that made it.
     const std::uint64_t below = (word - everyByte(0x20)) & ~word;
     const std::uint64_t del = word ^ everyByte(0x7F);
     const std::uint64_t isDel = (del - everyByte(0x01)) & ~del;
-    return ((word | below | isDel) & high) == 0;
+    return (word | below | isDel) & high;
 }
 
 // a-z raised to A-Z in eight printable ASCII bytes: a byte's high bit, after
@@ -309,17 +311,21 @@ std::ptrdiff_t KeyCollator::fold(std::string_view name, char* out) const
     const char32_t* foldTo = foldTo_->data();
     for (int32_t i = 0; i < length;) {
         // Runs of printable ASCII, eight bytes at a time: each folds to
-        // itself raised, as the table says character by character.
+        // itself raised, as the table says character by character. A word
+        // that holds another byte still gives the bytes before it (all
+        // eight are written, within the room of the bytes read so far).
         if (printableAsciiRaises_) {
             while (i + 8 <= length) {
                 std::uint64_t word;
                 std::memcpy(&word, bytes + i, 8);
-                if (!allPrintableAscii(word))
-                    break;
+                const std::uint64_t other = notPrintableAscii(word);
                 word = raiseAscii(word);
                 std::memcpy(out, &word, 8);
-                out += 8;
-                i += 8;
+                const int taken = other ? __builtin_ctzll(other) / 8 : 8;
+                out += taken;
+                i += taken;
+                if (taken < 8)
+                    break;
             }
             if (i >= length)
                 break;

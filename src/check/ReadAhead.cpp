@@ -143,7 +143,7 @@ void readBatches(engine::Table& table, bool identity, NamePreparer* preparer, Ha
                         batch->keys.resize(index + 1);
                     readRecordKey(table, batch->keys[index]);
                 }
-                batch->text.append(table.fieldText("Naziv"));
+                table.appendFieldText("Naziv", batch->text);
                 batch->ends.push_back(static_cast<std::uint32_t>(batch->text.size()));
                 table.next();
             }

@@ -18,7 +18,7 @@ std::string_view bytesOf(std::span<const std::uint8_t> key)
 
 } // namespace
 
-SeenNameMap::SeenNameMap(KeyCollator& collator) : collator_(collator) {}
+SeenNameMap::SeenNameMap(KeyCollator& collator) : collator_(collator), byFolded_(collator) {}
 
 SeenEntry* SeenNameMap::storeEntry(std::string_view name)
 {
@@ -30,22 +30,6 @@ SeenEntry* SeenNameMap::storeEntry(std::string_view name)
     if (!name.empty())
         std::memcpy(stored, name.data(), name.size());
     return new (room) SeenEntry{stored, static_cast<std::uint32_t>(name.size()), entries_++};
-}
-
-SeenEntry* SeenNameMap::storeEntryByFolded(std::string_view name, std::string_view folded, std::uint64_t hash)
-{
-    if (name.size() > std::numeric_limits<std::uint32_t>::max())
-        throw engine::Error("A subject name is too long");
-    // The table's record of the folded form first, then the entry and its
-    // name: a lookup that finds the form reads on into the entry.
-    const std::size_t recordSize = (ByteKeyTable::recordSize(folded.size()) + 7) & ~std::size_t{7};
-    char* room = arena_.allocate(recordSize + sizeof(SeenEntry) + name.size());
-    char* stored = room + recordSize + sizeof(SeenEntry);
-    if (!name.empty())
-        std::memcpy(stored, name.data(), name.size());
-    auto* entry = new (room + recordSize) SeenEntry{stored, static_cast<std::uint32_t>(name.size()), entries_++};
-    byFolded_.insertInto(room, folded, hash, entry);
-    return entry;
 }
 
 Sighting SeenNameMap::see(std::string_view name)
@@ -180,10 +164,10 @@ Sighting SeenNameMap::seeFolded(std::string_view name, std::ptrdiff_t foldedSize
 {
     if (foldedSize >= 0) {
         const std::string_view folded(foldedBytes, static_cast<std::size_t>(foldedSize));
-        if (const SeenEntry* found = byFolded_.find(folded, hash))
-            return {found->text(), found->order};
+        if (const auto found = byFolded_.find(name, folded, hash))
+            return {found->name, found->order};
         if (!sortKeys_)
-            return {{}, storeEntryByFolded(name, folded, hash)->order};
+            return {{}, byFolded_.insert(name, folded, hash, entries_++).order};
         // An entry made by a name that does not fold may have this key.
         return bySortKey(name, &folded);
     }
@@ -204,25 +188,26 @@ Sighting SeenNameMap::bySortKey(std::string_view name, const std::string_view* f
     }
     // Remembered by its folded form too, so the next such name is found cheaply.
     if (folded)
-        byFolded_.insert(*folded, ByteKeyTable::hash(*folded), entry);
+        byFolded_.insertAlias(*folded, ByteKeyTable::hash(*folded), entry->text(), entry->order);
     return {found ? found->text() : std::string_view(), entry->order};
 }
 
 void SeenNameMap::startSortKeys()
 {
     sortKeys_ = true;
-    // A folded form has the same sort key as the names folded to it. Two
+    // A name that folds has the same sort key as its folded form. Two
     // folded forms never share a sort key; should they, the earlier entry
     // wins, as in a walk.
-    byFolded_.forEach([this](std::string_view folded, SeenEntry* entry) {
-        const std::string_view key = bytesOf(collator_.sortKey(folded));
+    byFolded_.forEachEntry([this](std::string_view name, std::uint32_t order) {
+        const std::string_view key = bytesOf(collator_.sortKey(name));
         const std::uint64_t hash = ByteKeyTable::hash(key);
         if (SeenEntry* found = bySortKey_.find(key, hash)) {
-            if (found->order > entry->order)
-                *found = *entry;
+            if (found->order > order)
+                *found = SeenEntry{name.data(), static_cast<std::uint32_t>(name.size()), order};
             return;
         }
-        bySortKey_.insert(key, hash, entry);
+        char* room = arena_.allocate(sizeof(SeenEntry));
+        bySortKey_.insert(key, hash, new (room) SeenEntry{name.data(), static_cast<std::uint32_t>(name.size()), order});
     });
 }
 

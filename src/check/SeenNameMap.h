@@ -1,5 +1,6 @@
 #pragma once
 #include "check/ByteKeyTable.h"
+#include "check/FoldedNameTable.h"
 #include "check/KeyCollator.h"
 #include "check/SeenNames.h"
 #include "check/StringArena.h"
@@ -18,8 +19,8 @@ namespace kontrola::check {
 // (see KeyCollator::fold) are looked up by their folded form, which is equal
 // exactly when the keys are. Sort keys are formed only once a name needs
 // one: then every entry made so far gets its sort key too, and from then on
-// every new entry, so both tables lead to the same entries. Keys and names
-// live in an arena.
+// every new entry, so both tables lead to the same entries. Sort keys and
+// their entries live in an arena.
 class SeenNameMap : public SeenNames {
 public:
     explicit SeenNameMap(KeyCollator& collator);
@@ -42,8 +43,6 @@ public:
 
 private:
     SeenEntry* storeEntry(std::string_view name);
-    // A new entry and its folded form in one piece of the arena.
-    SeenEntry* storeEntryByFolded(std::string_view name, std::string_view folded, std::uint64_t hash);
     // Gives every entry made by its folded form its sort key.
     void startSortKeys();
     Sighting bySortKey(std::string_view name, const std::string_view* folded);
@@ -52,7 +51,7 @@ private:
 
     KeyCollator& collator_;
     StringArena arena_;
-    ByteKeyTable byFolded_{arena_};
+    FoldedNameTable byFolded_;
     ByteKeyTable bySortKey_{arena_};
     bool sortKeys_ = false;
     std::uint32_t entries_ = 0;

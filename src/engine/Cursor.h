@@ -2,6 +2,7 @@
 #include "engine/FieldInfo.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     // Column `column` of the current record as UTF-8 text; null reads empty.
     // Valid until the cursor moves or closes. Not to be called at the end.
     virtual std::string_view text(std::size_t column) = 0;
+    // The same text appended to `out`; a driver that decodes may write it
+    // there at once.
+    virtual void appendText(std::size_t column, std::string& out) { out.append(text(column)); }
     // Where the table's primary key stands in fields(), in key order; empty
     // when the table has none or the request did not ask for it.
     virtual const std::vector<std::size_t>& keyColumns() const

@@ -192,4 +192,12 @@ std::string_view Table::fieldText(std::string_view fieldName)
     return c.text(index);
 }
 
+void Table::appendFieldText(std::string_view fieldName, std::string& out)
+{
+    Cursor& c = cursor();
+    const std::size_t index = columnIndex(fieldName);
+    if (!c.eof())
+        c.appendText(index, out);
+}
+
 } // namespace kontrola::engine

@@ -46,6 +46,9 @@ public:
     // The current record's value of a column found by name ignoring case;
     // null reads empty. Valid until the table moves.
     std::string_view fieldText(std::string_view fieldName);
+    // The same text appended to `out`, without a copy in between where the
+    // driver can.
+    void appendFieldText(std::string_view fieldName, std::string& out);
 
     // The columns the open table delivers.
     const std::vector<FieldInfo>& fields() const;

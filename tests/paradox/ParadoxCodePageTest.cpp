@@ -166,9 +166,10 @@ TEST(ParadoxCodePage, CyrillicSampleNeedsItsCodePage)
 
 } // namespace
 
-// ASCII is copied eight bytes at a time until the first byte that is not:
-// a byte of the upper half at every position of names of every length up to
-// past two words decodes as ICU's own converter decodes it.
+// ASCII is copied eight bytes at a time around the bytes that are not, and
+// long texts go another way: a byte of the upper half at every position of
+// names of every length up to past two words, and near both ends of texts
+// about the long way's threshold, decodes as ICU's own converter decodes it.
 TEST(ParadoxCodePage, UpperHalfByteAtEveryPositionDecodesAsIcu)
 {
     for (const int codePage : {1250, 852, 866}) {
@@ -177,16 +178,20 @@ TEST(ParadoxCodePage, UpperHalfByteAtEveryPositionDecodesAsIcu)
         UErrorCode status = U_ZERO_ERROR;
         UConverter* converter = ucnv_open(("cp" + std::to_string(codePage)).c_str(), &status);
         ASSERT_TRUE(U_SUCCESS(status)) << codePage;
-        for (std::size_t length = 0; length <= 20; ++length) {
-            for (std::size_t at = 0; at <= length; ++at) { // at == length: ASCII throughout
+        std::vector<std::size_t> lengths;
+        for (std::size_t length = 0; length <= 20; ++length)
+            lengths.push_back(length);
+        lengths.insert(lengths.end(), {255, 256, 257, 300});
+        for (const std::size_t length : lengths) {
+            for (std::size_t at = 0; at <= length; at += at == 20 && length > 40 ? length - 21 : 1) { // at == length: ASCII throughout
                 std::string bytes(length, 'k');
                 for (std::size_t i = 0; i < length; ++i)
                     bytes[i] = static_cast<char>('A' + i % 26);
                 if (at < length)
                     bytes[at] = '\xE8';
-                UChar units[64];
+                UChar units[512];
                 status = U_ZERO_ERROR;
-                const int32_t n = ucnv_toUChars(converter, units, 64, bytes.data(), static_cast<int32_t>(length), &status);
+                const int32_t n = ucnv_toUChars(converter, units, 512, bytes.data(), static_cast<int32_t>(length), &status);
                 ASSERT_TRUE(U_SUCCESS(status));
                 std::string expected;
                 icu::UnicodeString(units, n).toUTF8String(expected);

@@ -86,20 +86,9 @@ std::unique_ptr<CodePageDecoder> CodePageDecoder::create(int codePage)
 
 namespace {
 
-// How many bytes at the start are ASCII, eight at a time.
-std::size_t asciiPrefix(const unsigned char* bytes, std::size_t length)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (word & 0x8080808080808080ULL)
-            break;
-    }
-    while (i < length && bytes[i] < 0x80)
-        ++i;
-    return i;
-}
+constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+// Texts up to this size are decoded on the stack and appended in one piece.
+constexpr std::size_t shortText = 256;
 
 } // namespace
 
@@ -109,15 +98,46 @@ void CodePageDecoder::append(const unsigned char* bytes, std::size_t length, std
         appendMultibyte(bytes, length, out);
         return;
     }
-    // Most names are ASCII throughout, or for a long way: copied as they
-    // are, without making room for three bytes a character first.
-    std::size_t i = asciiSame_ ? asciiPrefix(bytes, length) : 0;
-    out.append(reinterpret_cast<const char*>(bytes), i);
-    if (i == length)
+    if (!asciiSame_ || length > shortText) {
+        appendLong(bytes, length, out);
         return;
+    }
+    // Runs of ASCII eight bytes at a time (a word with a byte of the upper
+    // half still gives the bytes before it), the rest through the table.
+    char decoded[shortText * 3 + 8];
+    char* o = decoded;
+    std::size_t i = 0;
+    while (i < length) {
+        while (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            std::memcpy(o, &word, 8);
+            const std::uint64_t upper = word & highBits;
+            const std::size_t taken = upper ? static_cast<std::size_t>(__builtin_ctzll(upper) / 8) : 8;
+            o += taken;
+            i += taken;
+            if (taken < 8)
+                break;
+        }
+        while (i < length && bytes[i] < 0x80)
+            *o++ = static_cast<char>(bytes[i++]);
+        if (i == length)
+            break;
+        const Utf8& u = table_[bytes[i++]];
+        o[0] = u.bytes[0];
+        o[1] = u.bytes[1];
+        o[2] = u.bytes[2];
+        o += u.length;
+    }
+    out.append(decoded, static_cast<std::size_t>(o - decoded));
+}
+
+void CodePageDecoder::appendLong(const unsigned char* bytes, std::size_t length, std::string& out) const
+{
     const std::size_t start = out.size();
-    out.resize(start + (length - i) * 3);
+    out.resize(start + length * 3);
     char* o = out.data() + start;
+    std::size_t i = 0;
     while (i < length) {
         if (asciiSame_) {
             while (i < length && bytes[i] < 0x80)

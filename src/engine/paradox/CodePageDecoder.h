@@ -30,6 +30,7 @@ private:
     };
 
     explicit CodePageDecoder(int codePage);
+    void appendLong(const unsigned char* bytes, std::size_t length, std::string& out) const;
     void appendMultibyte(const unsigned char* bytes, std::size_t length, std::string& out) const;
 
     int codePage_;

@@ -149,6 +149,15 @@ std::string_view ParadoxCursor::text(std::size_t column)
     return value;
 }
 
+void ParadoxCursor::appendText(std::size_t column, std::string& out)
+{
+    if (eof_ || column >= values_.size())
+        throw Error("Paradox table " + source_.name() + ": no current record or no column "
+                    + std::to_string(column));
+    const ParadoxField& f = header_.fields[column];
+    appendParadoxValue(f, record_ + f.offset, *decoder_, out);
+}
+
 std::unique_ptr<Cursor> openParadoxTable(const std::filesystem::path& file, const ParadoxOpenOptions& options)
 {
     return std::make_unique<ParadoxCursor>(ParadoxSource::openFile(file), options);

@@ -23,6 +23,7 @@ public:
     void first() override;
     void next() override;
     std::string_view text(std::size_t column) override;
+    void appendText(std::size_t column, std::string& out) override;
 
 private:
     // Makes `block` current (reading it if the window lacks it) and skips

@@ -1,0 +1,168 @@
+#include "check/FoldedNameTable.h"
+
+#include "engine/Error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace kontrola::check {
+
+namespace {
+
+// An entry: its order, its name's size (the top bit marks an alias, whose
+// form's size follows in a word of its own), then the form and the name.
+constexpr std::uint32_t aliasBit = 0x80000000u;
+constexpr std::size_t headerSize = 8;
+constexpr std::size_t aliasHeaderSize = 16;
+// A block holds at most 2^24 units of 8 bytes, and refs name 255 blocks.
+constexpr std::size_t largestBlock = std::size_t{64} << 20;
+constexpr std::size_t mostBlocks = 255;
+
+std::uint32_t load32(const char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace
+
+FoldedNameTable::FoldedNameTable(const KeyCollator& collator)
+    : collator_(collator), slotBuffer_(1024 * sizeof(Slot)), capacity_(1024)
+{
+}
+
+char* FoldedNameTable::allocate(std::size_t size, std::uint32_t& ref)
+{
+    size = (size + 7) & ~std::size_t{7};
+    if (blocks_.empty() || used_ + size > blocks_.back().size()) {
+        const std::size_t block = std::max(blockSize_, size);
+        if (blocks_.size() == mostBlocks || block > largestBlock)
+            throw engine::Error("Too many or too long subject names to check in one table");
+        blockSize_ = std::min(blockSize_ * 2, largestBlock);
+        blocks_.emplace_back(block);
+        used_ = 0;
+        reserved_ += block;
+    }
+    char* room = static_cast<char*>(blocks_.back().data()) + used_;
+    ref = 1 + static_cast<std::uint32_t>((blocks_.size() - 1) << 24 | used_ / 8);
+    used_ += size;
+    return room;
+}
+
+FoldedNameTable::Stored FoldedNameTable::at(std::uint32_t ref) const
+{
+    const std::uint32_t r = ref - 1;
+    const char* p = static_cast<const char*>(blocks_[r >> 24].data()) + std::size_t{r & 0xFFFFFFu} * 8;
+    const std::uint32_t order = load32(p);
+    const std::uint32_t sizeWord = load32(p + 4);
+    if (!(sizeWord & aliasBit))
+        return {{p + headerSize, sizeWord}, order, false, {}};
+    const std::uint32_t formSize = load32(p + 8);
+    const char* form = p + aliasHeaderSize;
+    return {{form + formSize, sizeWord & ~aliasBit}, order, true, {form, formSize}};
+}
+
+bool FoldedNameTable::matches(const Stored& stored, std::string_view name, std::string_view folded)
+{
+    if (stored.alias)
+        return stored.folded == folded;
+    // The same bytes fold alike; otherwise fold the stored name again.
+    if (stored.name == name)
+        return true;
+    if (refolded_.size() < stored.name.size())
+        refolded_.resize(std::max(stored.name.size(), 2 * refolded_.size()));
+    const std::ptrdiff_t size = collator_.fold(stored.name, refolded_.data());
+    return size >= 0 && std::string_view(refolded_.data(), static_cast<std::size_t>(size)) == folded;
+}
+
+std::optional<FoldedNameTable::Entry> FoldedNameTable::find(std::string_view name, std::string_view folded,
+    std::uint64_t hash)
+{
+    const std::size_t mask = capacity_ - 1;
+    const auto shortHash = static_cast<std::uint32_t>(hash);
+    const Slot* slots = this->slots();
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot slot = slots[i];
+        if (slot.ref == 0)
+            return std::nullopt;
+        if (slot.hash != shortHash)
+            continue;
+        const Stored stored = at(slot.ref);
+        if (matches(stored, name, folded))
+            return Entry{stored.name, stored.order};
+    }
+}
+
+FoldedNameTable::Entry FoldedNameTable::insert(std::string_view name, std::string_view folded, std::uint64_t hash,
+    std::uint32_t order)
+{
+    (void)folded; // found again by folding the name
+    if (name.size() >= aliasBit)
+        throw engine::Error("A subject name is too long");
+    std::uint32_t ref = 0;
+    char* room = allocate(headerSize + name.size(), ref);
+    const auto size = static_cast<std::uint32_t>(name.size());
+    std::memcpy(room, &order, 4);
+    std::memcpy(room + 4, &size, 4);
+    if (!name.empty())
+        std::memcpy(room + headerSize, name.data(), name.size());
+    place(hash, ref);
+    return {{room + headerSize, name.size()}, order};
+}
+
+void FoldedNameTable::insertAlias(std::string_view folded, std::uint64_t hash, std::string_view name,
+    std::uint32_t order)
+{
+    if (name.size() >= aliasBit || folded.size() >= aliasBit)
+        throw engine::Error("A subject name is too long");
+    std::uint32_t ref = 0;
+    char* room = allocate(aliasHeaderSize + folded.size() + name.size(), ref);
+    const std::uint32_t sizeWord = static_cast<std::uint32_t>(name.size()) | aliasBit;
+    const auto formSize = static_cast<std::uint32_t>(folded.size());
+    std::memcpy(room, &order, 4);
+    std::memcpy(room + 4, &sizeWord, 4);
+    std::memcpy(room + 8, &formSize, 4);
+    std::memset(room + 12, 0, 4);
+    if (!folded.empty())
+        std::memcpy(room + aliasHeaderSize, folded.data(), folded.size());
+    if (!name.empty())
+        std::memcpy(room + aliasHeaderSize + folded.size(), name.data(), name.size());
+    place(hash, ref);
+}
+
+void FoldedNameTable::place(std::uint64_t hash, std::uint32_t ref)
+{
+    const std::size_t mask = capacity_ - 1;
+    Slot* slots = this->slots();
+    std::size_t i = hash & mask;
+    while (slots[i].ref != 0)
+        i = (i + 1) & mask;
+    slots[i] = Slot{static_cast<std::uint32_t>(hash), ref};
+    if (++size_ * 4 > capacity_ * 3)
+        grow();
+}
+
+void FoldedNameTable::grow()
+{
+    if (capacity_ >= (std::size_t{1} << 32))
+        throw engine::Error("Too many subject names to check in one table");
+    LargeBuffer old = std::exchange(slotBuffer_, LargeBuffer(capacity_ * 2 * sizeof(Slot)));
+    const std::size_t oldCapacity = std::exchange(capacity_, capacity_ * 2);
+    const Slot* oldSlots = static_cast<const Slot*>(old.data());
+    Slot* slots = this->slots();
+    const std::size_t mask = capacity_ - 1;
+    for (std::size_t j = 0; j < oldCapacity; ++j) {
+        const Slot& slot = oldSlots[j];
+        if (slot.ref == 0)
+            continue;
+        // The 32 bits kept index tables of up to 2^32 slots.
+        std::size_t i = slot.hash & mask;
+        while (slots[i].ref != 0)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+}
+
+} // namespace kontrola::check
