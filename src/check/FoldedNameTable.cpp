@@ -15,9 +15,6 @@ namespace {
 constexpr std::uint32_t aliasBit = 0x80000000u;
 constexpr std::size_t headerSize = 8;
 constexpr std::size_t aliasHeaderSize = 16;
-// A block holds at most 2^24 units of 8 bytes, and refs name 255 blocks.
-constexpr std::size_t largestBlock = std::size_t{64} << 20;
-constexpr std::size_t mostBlocks = 255;
 
 std::uint32_t load32(const char* p)
 {
@@ -33,28 +30,9 @@ FoldedNameTable::FoldedNameTable(const KeyCollator& collator)
 {
 }
 
-char* FoldedNameTable::allocate(std::size_t size, std::uint32_t& ref)
-{
-    size = (size + 7) & ~std::size_t{7};
-    if (blocks_.empty() || used_ + size > blocks_.back().size()) {
-        const std::size_t block = std::max(blockSize_, size);
-        if (blocks_.size() == mostBlocks || block > largestBlock)
-            throw engine::Error("Too many or too long subject names to check in one table");
-        blockSize_ = std::min(blockSize_ * 2, largestBlock);
-        blocks_.emplace_back(block);
-        used_ = 0;
-        reserved_ += block;
-    }
-    char* room = static_cast<char*>(blocks_.back().data()) + used_;
-    ref = 1 + static_cast<std::uint32_t>((blocks_.size() - 1) << 24 | used_ / 8);
-    used_ += size;
-    return room;
-}
-
 FoldedNameTable::Stored FoldedNameTable::at(std::uint32_t ref) const
 {
-    const std::uint32_t r = ref - 1;
-    const char* p = static_cast<const char*>(blocks_[r >> 24].data()) + std::size_t{r & 0xFFFFFFu} * 8;
+    const char* p = arena_.at(ref);
     const std::uint32_t order = load32(p);
     const std::uint32_t sizeWord = load32(p + 4);
     if (!(sizeWord & aliasBit))
@@ -102,7 +80,7 @@ FoldedNameTable::Entry FoldedNameTable::insert(std::string_view name, std::strin
     if (name.size() >= aliasBit)
         throw engine::Error("A subject name is too long");
     std::uint32_t ref = 0;
-    char* room = allocate(headerSize + name.size(), ref);
+    char* room = arena_.allocate(headerSize + name.size(), ref);
     const auto size = static_cast<std::uint32_t>(name.size());
     std::memcpy(room, &order, 4);
     std::memcpy(room + 4, &size, 4);
@@ -118,7 +96,7 @@ void FoldedNameTable::insertAlias(std::string_view folded, std::uint64_t hash, s
     if (name.size() >= aliasBit || folded.size() >= aliasBit)
         throw engine::Error("A subject name is too long");
     std::uint32_t ref = 0;
-    char* room = allocate(aliasHeaderSize + folded.size() + name.size(), ref);
+    char* room = arena_.allocate(aliasHeaderSize + folded.size() + name.size(), ref);
     const std::uint32_t sizeWord = static_cast<std::uint32_t>(name.size()) | aliasBit;
     const auto formSize = static_cast<std::uint32_t>(folded.size());
     std::memcpy(room, &order, 4);

@@ -1,6 +1,7 @@
 #pragma once
 #include "check/KeyCollator.h"
 #include "check/LargeBuffer.h"
+#include "check/RefArena.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,13 +47,13 @@ public:
     }
 
     std::size_t size() const { return size_; }
-    std::size_t memoryUsed() const { return capacity_ * sizeof(Slot) + reserved_; }
+    std::size_t memoryUsed() const { return capacity_ * sizeof(Slot) + arena_.reserved(); }
 
 private:
     // All bits zero is a free slot, as fresh memory has it.
     struct Slot {
         std::uint32_t hash;
-        std::uint32_t ref; // 1 + block << 24 + offset in the block / 8
+        std::uint32_t ref; // in arena_
     };
     struct Stored {
         std::string_view name;
@@ -64,8 +65,6 @@ private:
     Slot* slots() const { return static_cast<Slot*>(slotBuffer_.data()); }
     Stored at(std::uint32_t ref) const;
     bool matches(const Stored& stored, std::string_view name, std::string_view folded);
-    // Room for `size` bytes, 8-aligned, and its ref.
-    char* allocate(std::size_t size, std::uint32_t& ref);
     void place(std::uint64_t hash, std::uint32_t ref);
     void grow();
 
@@ -73,10 +72,7 @@ private:
     LargeBuffer slotBuffer_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
-    std::vector<LargeBuffer> blocks_;
-    std::size_t blockSize_ = 256 << 10;
-    std::size_t used_ = 0; // of the last block
-    std::size_t reserved_ = 0;
+    RefArena arena_;
     std::vector<char> refolded_;
 };
 

@@ -22,6 +22,8 @@ public:
     virtual ~NamePreparer() = default;
     // A holder for one batch's work, filled by prepare and read by the finder.
     virtual std::unique_ptr<PreparedNames> newBatch() const = 0;
+    // Prepares `names`, the first names of a batch (perhaps all, perhaps
+    // none): the finder prepares the others itself.
     virtual void prepare(std::span<const std::string_view> names, PreparedNames& batch) = 0;
 };
 

@@ -66,6 +66,8 @@ public:
     Batch* takeFree()
     {
         std::unique_lock lock(mutex_);
+        if (free_.empty() && !stopped_ && share_ < shareSteps)
+            ++share_; // the caller is the slower: the worker prepares more
         changed_.wait(lock, [this] { return stopped_ || !free_.empty(); });
         if (stopped_)
             return nullptr;
@@ -85,6 +87,8 @@ public:
     Batch* takeFull()
     {
         std::unique_lock lock(mutex_);
+        if (full_.empty() && share_ > 0)
+            --share_; // the worker is the slower: the caller prepares more
         changed_.wait(lock, [this] { return !full_.empty(); });
         Batch* batch = full_.front();
         full_.pop_front();
@@ -98,6 +102,13 @@ public:
             free_.push_back(batch);
         }
         changed_.notify_all();
+    }
+    // How many of a batch's names the worker prepares, by which thread
+    // waited for the other last: the rest the caller prepares itself.
+    std::size_t preparedShare(std::size_t names)
+    {
+        const std::lock_guard lock(mutex_);
+        return names * share_ / shareSteps;
     }
     void stop()
     {
@@ -115,6 +126,8 @@ private:
     std::deque<Batch*> free_;
     std::deque<Batch*> full_;
     bool stopped_ = false;
+    static constexpr std::size_t shareSteps = 16;
+    std::size_t share_ = shareSteps / 2;
 };
 
 // The names of a batch, into its text.
@@ -149,7 +162,8 @@ void readBatches(engine::Table& table, bool identity, NamePreparer* preparer, Ha
             }
             nameBatch(*batch);
             if (preparer) {
-                preparer->prepare(batch->names, *batch->prepared);
+                const std::span<const std::string_view> names = batch->names;
+                preparer->prepare(names.first(handover.preparedShare(names.size())), *batch->prepared);
                 batch->isPrepared = true;
             }
             handover.pushFull(std::exchange(batch, nullptr));

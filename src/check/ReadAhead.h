@@ -25,8 +25,9 @@ namespace kontrola::check {
 //
 // `each` gets a batch's names, the position of its first record, with
 // `identity` each record's key values (which it may take), and with a
-// `preparer` the work it did on the batch on the worker (nullptr where it
-// failed; the batch is then handed over all the same).
+// `preparer` the work it did on the batch on the worker (nullptr where
+// reading failed in the batch). The preparer works on the batch's first
+// names only, as many as keep both threads busy; `each` prepares the rest.
 using ReadBatch = std::function<void(std::span<const std::string_view> names, std::uint64_t firstPosition,
     std::span<std::vector<KeyValue>> keys, const PreparedNames* prepared)>;
 void readAhead(engine::Table& table, bool identity, std::uint64_t position, NamePreparer* preparer,

@@ -136,25 +136,40 @@ void SeenNameMap::seeMany(std::span<const std::string_view> names, const Prepare
     std::span<Sighting> sightings)
 {
     const auto* batch = dynamic_cast<const FoldedNames*>(&prepared);
-    if (!batch || batch->sizes.size() != names.size()) {
+    if (!batch || batch->sizes.size() > names.size()) {
         seeMany(names, sightings);
         return;
     }
+    // The names the reading thread left are folded here.
+    const std::size_t n = names.size();
+    const std::size_t first = batch->sizes.size();
+    if (first < n) {
+        if (!ownPreparer_) {
+            ownPreparer_ = preparer();
+            own_ = ownPreparer_->newBatch();
+        }
+        ownPreparer_->prepare(names.subspan(first), *own_);
+    }
+    const auto* rest = static_cast<const FoldedNames*>(own_.get());
+    auto folded = [&](std::size_t j) {
+        return j < first ? std::pair(batch->sizes[j], batch->text.get() + batch->starts[j])
+                         : std::pair(rest->sizes[j - first], rest->text.get() + rest->starts[j - first]);
+    };
     // As seeMany does, with the folding done: each slot fetched a few
     // names before its lookup.
-    const std::size_t n = names.size();
     std::uint64_t hashes[lookahead];
     for (std::size_t i = 0; i < n + lookahead; ++i) {
         if (i >= lookahead) {
             const std::size_t j = i - lookahead;
-            sightings[j] = seeFolded(names[j], batch->sizes[j], batch->text.get() + batch->starts[j],
-                hashes[j % lookahead]);
+            const auto [size, bytes] = folded(j);
+            sightings[j] = seeFolded(names[j], size, bytes, hashes[j % lookahead]);
         }
-        if (i < n && batch->sizes[i] >= 0) {
-            const std::uint64_t hash = ByteKeyTable::hash(
-                {batch->text.get() + batch->starts[i], static_cast<std::size_t>(batch->sizes[i])});
-            hashes[i % lookahead] = hash;
-            byFolded_.prefetch(hash);
+        if (i < n) {
+            if (const auto [size, bytes] = folded(i); size >= 0) {
+                const std::uint64_t hash = ByteKeyTable::hash({bytes, static_cast<std::size_t>(size)});
+                hashes[i % lookahead] = hash;
+                byFolded_.prefetch(hash);
+            }
         }
     }
 }

@@ -59,6 +59,9 @@ private:
     std::vector<char> folded_;
     // seeMany's folded forms, lookahead names at a time.
     std::vector<char> ahead_;
+    // The folding of the names of a batch the reading thread left.
+    std::unique_ptr<NamePreparer> ownPreparer_;
+    std::unique_ptr<PreparedNames> own_;
 };
 
 } // namespace kontrola::check

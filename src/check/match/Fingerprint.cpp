@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace kontrola::check::match {
@@ -39,10 +40,53 @@ std::size_t legalFormAt(const std::vector<std::string_view>& tokens, std::size_t
     return spelt == form.letters.size() && next - at >= 2 ? next - at : 0;
 }
 
+// The first eight bytes of a text, zero-padded, as a big-endian number: two
+// texts without NUL bytes compare as these do, unless both are equal and
+// one text is longer than eight bytes.
+std::uint64_t leadingBytes(std::string_view text)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, text.data(), std::min<std::size_t>(8, text.size()));
+    std::uint64_t lead = 0;
+    for (const unsigned char b : bytes)
+        lead = lead << 8 | b;
+    return lead;
+}
+
+// Sorted as std::sort sorts texts, each once. A name has a few words, so an
+// insertion sort, comparing their leading bytes first.
 void sortUnique(std::vector<std::string_view>& items)
 {
-    std::sort(items.begin(), items.end());
-    items.erase(std::unique(items.begin(), items.end()), items.end());
+    if (items.size() < 2)
+        return;
+    struct Item {
+        std::uint64_t lead;
+        std::string_view text;
+    };
+    Item sorted[16];
+    if (items.size() > std::size(sorted)) {
+        std::sort(items.begin(), items.end());
+        items.erase(std::unique(items.begin(), items.end()), items.end());
+        return;
+    }
+    const auto before = [](const Item& a, const Item& b) {
+        return a.lead != b.lead ? a.lead < b.lead : (a.text.size() > 8 || b.text.size() > 8 ? a.text < b.text
+                                                                                            : a.text.size() < b.text.size());
+    };
+    std::size_t n = 0;
+    for (const std::string_view text : items) {
+        const Item item{leadingBytes(text), text};
+        std::size_t at = n++;
+        while (at > 0 && before(item, sorted[at - 1])) {
+            sorted[at] = sorted[at - 1];
+            --at;
+        }
+        sorted[at] = item;
+    }
+    items.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        if (i == 0 || sorted[i].text != sorted[i - 1].text)
+            items.push_back(sorted[i].text);
 }
 
 // Building a transform takes a tenth of a second (ICU sets up its
@@ -91,6 +135,12 @@ bool holdsNonAsciiLetter(const icu::UnicodeString& text)
 
 Fingerprinter::Fingerprinter() : bmp_(0x10000), known_(0x10000, false)
 {
+    const auto forms = legalForms();
+    static_assert(sizeof(formsStartingWith_[0]) * 8 >= 16, "a bit for every legal form");
+    if (forms.size() > sizeof(formsStartingWith_[0]) * 8)
+        throw engine::Error("More legal forms than the fingerprint can look up");
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        formsStartingWith_[static_cast<unsigned char>(forms[i].letters[0])] |= 1u << i;
     for (char32_t c = 0; c < 128; ++c) {
         const Folded& folded = fold(c);
         if (folded.size > 1)
@@ -157,71 +207,114 @@ const Fingerprinter::Folded& Fingerprinter::fold(char32_t c)
     return astral_.emplace(c, computeFold(c)).first->second;
 }
 
-bool Fingerprinter::make(std::string_view name, FingerprintKey& key)
+bool Fingerprinter::split(std::string_view name)
 {
-    folded_.clear();
+    // Folded into room enough for ASCII, which folds to a byte or none;
+    // room is made again for what a character beyond ASCII folds to.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto length = static_cast<std::int32_t>(name.size());
+    if (folded_.size() < name.size())
+        folded_.resize(std::max(name.size(), 2 * folded_.size()));
+    std::size_t size = 0;
     for (std::int32_t i = 0; i < length;) {
         if (bytes[i] < 0x80) {
-            if (const char folded = ascii_[bytes[i]])
-                folded_ += folded;
-            ++i;
+            const char folded = ascii_[bytes[i++]];
+            folded_[size] = folded;
+            size += folded != '\0';
             continue;
         }
         UChar32 c = 0;
         U8_NEXT(bytes, i, length, c);
-        if (c < 0) {
-            folded_ += ' '; // a byte that is no UTF-8 separates, as punctuation does
-            continue;
-        }
-        const Folded& f = fold(static_cast<char32_t>(c));
-        folded_.append(pool_, f.offset, f.size);
+        const Folded f = c < 0 ? Folded{0, 0} : fold(static_cast<char32_t>(c));
+        // A byte that is no UTF-8 separates, as punctuation does.
+        const std::size_t piece = c < 0 ? 1 : f.size;
+        const std::size_t room = size + piece + static_cast<std::size_t>(length - i);
+        if (folded_.size() < room)
+            folded_.resize(std::max(room, 2 * folded_.size()));
+        if (c < 0)
+            folded_[size] = ' ';
+        else
+            std::memcpy(folded_.data() + size, pool_.data() + f.offset, f.size);
+        size += piece;
     }
 
     tokens_.clear();
-    for (std::size_t at = 0; at < folded_.size();) {
-        const std::size_t end = std::min(folded_.find(' ', at), folded_.size());
-        if (end > at)
-            tokens_.emplace_back(folded_.data() + at, end - at);
-        at = end + 1;
+    const char* text = folded_.data();
+    for (std::size_t at = 0; at < size;) {
+        while (at < size && text[at] == ' ')
+            ++at;
+        const std::size_t start = at;
+        while (at < size && text[at] != ' ')
+            ++at;
+        if (at > start)
+            tokens_.emplace_back(text + start, at - start);
     }
     if (tokens_.empty())
         return false;
 
     words_.clear();
     forms_.clear();
+    const auto forms = legalForms();
     for (std::size_t at = 0; at < tokens_.size();) {
         std::size_t taken = 0;
-        if (tokens_[at].size() <= legalFormMostLetters) {
-            for (const LegalForm& form : legalForms())
+        const std::string_view token = tokens_[at];
+        if (token.size() <= legalFormMostLetters) {
+            // Only the forms that start with the token's first letter.
+            for (std::uint32_t candidates = formsStartingWith_[static_cast<unsigned char>(token[0])]; candidates;
+                 candidates &= candidates - 1) {
+                const LegalForm& form = forms[static_cast<std::size_t>(__builtin_ctz(candidates))];
                 if ((taken = legalFormAt(tokens_, at, form)) > 0) {
                     forms_.push_back(form.key);
                     break;
                 }
+            }
         }
         if (taken == 0) {
-            words_.push_back(tokens_[at]);
+            words_.push_back(token);
             taken = 1;
         }
         at += taken;
     }
     sortUnique(words_);
     sortUnique(forms_);
-
-    key.text.clear();
-    for (const auto word : words_) {
-        if (!key.text.empty())
-            key.text += ' ';
-        key.text += word;
-    }
-    key.wordsSize = key.text.size();
-    for (const auto form : forms_) {
-        if (!key.text.empty())
-            key.text += ' ';
-        key.text += form;
-    }
     return true;
+}
+
+bool Fingerprinter::make(std::string_view name, FingerprintKey& key)
+{
+    if (!split(name))
+        return false;
+    key.text.clear();
+    key.wordsSize = appendKey(key.text);
+    return true;
+}
+
+std::size_t Fingerprinter::appendKey(std::string& text) const
+{
+    // The words, a blank between each, then the forms the same way.
+    std::size_t keySize = 0;
+    for (const auto word : words_)
+        keySize += word.size() + 1;
+    for (const auto form : forms_)
+        keySize += form.size() + 1;
+    const std::size_t start = text.size();
+    text.resize(start + keySize - 1);
+    char* const keyStart = text.data() + start;
+    char* out = keyStart;
+    bool first = true;
+    auto put = [&](std::string_view piece) {
+        if (!first)
+            *out++ = ' ';
+        first = false;
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    for (const auto word : words_)
+        put(word);
+    const auto wordsSize = static_cast<std::size_t>(out - keyStart);
+    for (const auto form : forms_)
+        put(form);
+    return wordsSize;
 }
 
 } // namespace kontrola::check::match

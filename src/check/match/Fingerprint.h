@@ -47,8 +47,22 @@ public:
     // The key of a UTF-8 name; false (key undefined) for a name that folds
     // to nothing: no letter or digit at all.
     bool make(std::string_view name, FingerprintKey& key);
+    // The same key appended to `text` (nothing appended, false returned, for
+    // a name that folds to nothing); `wordsSize` as FingerprintKey has it.
+    bool append(std::string_view name, std::string& text, std::size_t& wordsSize)
+    {
+        if (!split(name))
+            return false;
+        wordsSize = appendKey(text);
+        return true;
+    }
 
 private:
+    // Folds a name into its sorted words and forms; false when it has none.
+    bool split(std::string_view name);
+    // Appends the key of the words and forms split last; returns the words' size.
+    std::size_t appendKey(std::string& text) const;
+
     // A character's folded text: letters and digits as they fold, anything
     // else one blank; at pool_[offset], `size` bytes.
     struct Folded {
@@ -70,6 +84,9 @@ private:
     std::vector<bool> known_;
     std::unordered_map<char32_t, Folded> astral_;
 
+    // By a token's first byte, a bit for each legal form (by its place in
+    // the list) whose letters start with it.
+    std::uint32_t formsStartingWith_[256] = {};
     std::string folded_;
     std::vector<std::string_view> tokens_;
     std::vector<std::string_view> words_;

@@ -1,6 +1,7 @@
 #pragma once
 #include "check/RepeatFinder.h"
 #include "check/match/Fingerprint.h"
+#include "check/match/FingerprintBatch.h"
 #include "check/match/KeyGroups.h"
 
 #include <deque>
@@ -17,10 +18,20 @@ public:
     FingerprintFinder(std::string_view company, bool identity);
 
     void add(std::string_view name, const RecordIdentity& record, Report& report) override;
+    // Fingerprints made on the reading thread.
+    std::unique_ptr<NamePreparer> preparer() const override;
+    void addMany(std::span<const std::string_view> names, const PreparedNames& prepared, std::uint64_t firstPosition,
+        Report& report) override;
     void finish(Report&) override {}
 
 private:
+    void report(std::string_view name, std::string_view key, const KeyGroups::Group& group,
+        const RecordIdentity* record, Report& report);
+
     Fingerprinter fingerprinter_;
+    // Fingerprints of the names of a batch the reading thread left.
+    std::unique_ptr<FingerprintPreparer> ownPreparer_; // made when first needed
+    FingerprintBatch own_;
     FingerprintKey key_;
     std::string company_;
     bool identity_;

@@ -1,6 +1,7 @@
 #pragma once
 #include "check/ByteKeyTable.h"
-#include "check/StringArena.h"
+#include "check/LargeBuffer.h"
+#include "check/RefArena.h"
 
 #include <cstdint>
 #include <string_view>
@@ -9,8 +10,9 @@ namespace kontrola::check::match {
 
 // Groups by key text: for each distinct key, a text stored with it (the
 // first name read with it, or the key itself) and its number, counted from
-// 0 in the order keys came. The seen-names hash table's own table, so a
-// look-up costs the same however many keys were seen.
+// 0 in the order keys came. An open-addressing hash table of 8-byte slots
+// (32 bits of the hash, the group's ref in the arena), so a look-up costs
+// the same however many keys were seen and a group takes little fresh memory.
 class KeyGroups {
 public:
     struct Group {
@@ -19,18 +21,31 @@ public:
         bool added = false; // the key was new, its group made by this call
     };
 
+    KeyGroups();
+
     // The group of `key`; a new one holding `text` when there is none.
-    Group see(std::string_view key, std::string_view text);
+    Group see(std::string_view key, std::string_view text) { return see(key, ByteKeyTable::hash(key), text); }
+    // The same with the key's hash (ByteKeyTable::hash) at hand.
+    Group see(std::string_view key, std::uint64_t hash, std::string_view text);
+    // Asks for the slot where a look-up of `hash` starts.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(slots() + (hash & (capacity_ - 1))); }
 
     std::uint32_t size() const { return count_; }
-    std::size_t memoryUsed() const { return arena_.reserved() + table_.memoryUsed(); }
-
-    // Stores a text for as long as the groups live.
-    std::string_view store(std::string_view text) { return arena_.store(text); }
+    std::size_t memoryUsed() const { return arena_.reserved() + capacity_ * sizeof(Slot); }
 
 private:
-    StringArena arena_;
-    ByteKeyTable table_{arena_};
+    // All bits zero is a free slot, as fresh memory has it.
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t ref;
+    };
+
+    Slot* slots() const { return static_cast<Slot*>(slotBuffer_.data()); }
+    void grow();
+
+    RefArena arena_;
+    LargeBuffer slotBuffer_;
+    std::size_t capacity_ = 0;
     std::uint32_t count_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "check/match/SimilarFinder.h"
 
+#include "check/match/FingerprintBatch.h"
+
 namespace kontrola::check::match {
 
 namespace {
@@ -42,24 +44,74 @@ void SimilarFinder::join(std::uint32_t a, std::uint32_t b)
         parent_[a] = b;
 }
 
-void SimilarFinder::add(std::string_view name, const RecordIdentity& record, Report&)
+void SimilarFinder::addKey(std::string_view name, std::string_view key, std::size_t wordsSize, std::uint64_t hash)
 {
-    if (!fingerprinter_.make(name, key_))
-        return;
-    const KeyGroups::Group group = nodes_.see(key_.text, key_.text);
+    const KeyGroups::Group group = nodes_.see(key, hash, key);
     const std::uint32_t node = group.number;
     if (group.added) {
         const std::string_view stored = group.text;
         nodeKeys_.push_back(stored);
         parent_.push_back(node);
-        const std::string_view words = stored.substr(0, key_.wordsSize);
+        const std::string_view words = stored.substr(0, wordsSize);
+        // The legal forms follow the words and a blank, when there are both.
+        const std::size_t formsStart = wordsSize < stored.size() ? wordsSize + (wordsSize ? 1 : 0) : stored.size();
         if (characterCount(words) >= minimumKeyLength_)
-            nearKeys_.add(node, words, stored.substr(key_.text.size() - key_.forms().size()));
+            nearKeys_.add(node, words, stored.substr(formsStart));
     }
     const std::string_view stored = names_.store(name);
     records_.push_back(Record{stored.data(), static_cast<std::uint32_t>(stored.size()), node});
+}
+
+void SimilarFinder::add(std::string_view name, const RecordIdentity& record, Report&)
+{
+    if (!fingerprinter_.make(name, key_))
+        return;
+    addKey(name, key_.text, key_.wordsSize, ByteKeyTable::hash(key_.text));
     if (identity_)
         identities_.push_back(record);
+}
+
+std::unique_ptr<NamePreparer> SimilarFinder::preparer() const
+{
+    // Records that keep their identity go one by one.
+    return identity_ ? nullptr : std::make_unique<FingerprintPreparer>();
+}
+
+void SimilarFinder::addMany(std::span<const std::string_view> names, const PreparedNames& prepared,
+    std::uint64_t firstPosition, Report& report)
+{
+    const auto* batch = dynamic_cast<const FingerprintBatch*>(&prepared);
+    if (identity_ || !batch || batch->items.size() > names.size()) {
+        RepeatFinder::addMany(names, firstPosition, report);
+        return;
+    }
+    // The names the reading thread left get their fingerprints here.
+    const std::size_t first = batch->items.size();
+    if (first < names.size()) {
+        if (!ownPreparer_)
+            ownPreparer_ = std::make_unique<FingerprintPreparer>();
+        ownPreparer_->prepare(names.subspan(first), own_);
+    }
+    auto itemOf = [&](std::size_t j) -> std::pair<const FingerprintBatch*, std::size_t> {
+        return j < first ? std::pair(batch, j) : std::pair(&own_, j - first);
+    };
+    // Each key's slot fetched a few names before its look-up.
+    constexpr std::size_t lookahead = 16;
+    std::uint64_t hashes[lookahead];
+    const std::size_t n = names.size();
+    for (std::size_t i = 0; i < n + lookahead; ++i) {
+        if (i >= lookahead) {
+            const std::size_t j = i - lookahead;
+            if (const auto [in, at] = itemOf(j); in->items[at].made)
+                addKey(names[j], in->key(at), in->items[at].wordsSize, hashes[j % lookahead]);
+        }
+        if (i >= n)
+            continue;
+        if (const auto [in, at] = itemOf(i); in->items[at].made) {
+            hashes[i % lookahead] = ByteKeyTable::hash(in->key(at));
+            nodes_.prefetch(hashes[i % lookahead]);
+        }
+    }
 }
 
 void SimilarFinder::finish(Report& report)

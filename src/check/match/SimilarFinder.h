@@ -2,6 +2,7 @@
 #include "check/RepeatFinder.h"
 #include "check/StringArena.h"
 #include "check/match/Fingerprint.h"
+#include "check/match/FingerprintBatch.h"
 #include "check/match/KeyGroups.h"
 #include "check/match/NearKeys.h"
 
@@ -34,6 +35,10 @@ public:
         std::size_t minimumKeyLength = similarMinimumKeyLength);
 
     void add(std::string_view name, const RecordIdentity& record, Report& report) override;
+    // Fingerprints made on the reading thread.
+    std::unique_ptr<NamePreparer> preparer() const override;
+    void addMany(std::span<const std::string_view> names, const PreparedNames& prepared, std::uint64_t firstPosition,
+        Report& report) override;
     void finish(Report& report) override;
 
     std::size_t memoryUsed() const;
@@ -45,10 +50,16 @@ private:
         std::uint32_t node;
     };
 
+    // A record whose name has the key `key` (its words the first
+    // `wordsSize` bytes), hashed as ByteKeyTable does.
+    void addKey(std::string_view name, std::string_view key, std::size_t wordsSize, std::uint64_t hash);
     std::uint32_t root(std::uint32_t node);
     void join(std::uint32_t a, std::uint32_t b);
 
     Fingerprinter fingerprinter_;
+    // Fingerprints of the names of a batch the reading thread left.
+    std::unique_ptr<FingerprintPreparer> ownPreparer_; // made when first needed
+    FingerprintBatch own_;
     FingerprintKey key_;
     std::string company_;
     bool identity_;
