@@ -32,6 +32,8 @@ public:
             for (const auto& key : record->key)
                 line += " " + key.column + "=" + key.value;
         }
+        if (!repeat.match.empty())
+            line += " [" + std::string(repeat.match) + ": " + std::string(repeat.group) + "]";
         lines.push_back(line);
     }
     Lines lines;
@@ -135,6 +137,26 @@ TEST_F(PipelinedCheckTest, ALargeTableGivesTheSameReportInTwoThreads)
             EXPECT_EQ(run(after, identity), alone) << "read ahead after " << after << ", identity " << identity;
     }
     EXPECT_FALSE(tbSubj.active());
+}
+
+// Fingerprints made by both threads (as many by each as keeps both busy)
+// and by one: the same report in each match mode.
+TEST_F(PipelinedCheckTest, EachMatchModeGivesTheSameReportInTwoThreads)
+{
+    const std::size_t rows = 2 * check::CheckOptions::defaultReadAheadAfter + 777;
+    largeTable(rows).write(subjekt());
+    for (const auto match : {check::MatchMode::Fingerprint, check::MatchMode::Similar}) {
+        IdentityReport aloneInto;
+        const Outcome alone = run(aloneInto, {.match = match, .readAheadAfter = never});
+        ASSERT_TRUE(alone.failure.empty()) << alone.failure;
+        ASSERT_GT(alone.lines.size(), rows / 5);
+        for (const std::uint64_t after : {check::CheckOptions::defaultReadAheadAfter, std::uint64_t{0}, std::uint64_t{1}})
+            for (int round = 0; round < 2; ++round) {
+                IdentityReport into;
+                EXPECT_EQ(run(into, {.match = match, .readAheadAfter = after}), alone)
+                    << "match mode " << static_cast<int>(match) << ", read ahead after " << after;
+            }
+    }
 }
 
 // The file ends inside a block far into the table: the lines before the
