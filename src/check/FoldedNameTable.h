@@ -35,6 +35,18 @@ public:
     void insertAlias(std::string_view folded, std::uint64_t hash, std::string_view name, std::uint32_t order);
 
     void prefetch(std::uint64_t hash) const { __builtin_prefetch(slots() + (hash & (capacity_ - 1))); }
+    // Once the slot has arrived: asks for the entry of the first slot of
+    // the same hash, which a lookup that finds the name reads.
+    void prefetchEntry(std::uint64_t hash) const
+    {
+        const std::size_t mask = capacity_ - 1;
+        const Slot* slots = this->slots();
+        for (std::size_t i = hash & mask, probes = 0; probes < 4 && slots[i].ref != 0; i = (i + 1) & mask, ++probes)
+            if (slots[i].hash == static_cast<std::uint32_t>(hash)) {
+                __builtin_prefetch(arena_.at(slots[i].ref));
+                return;
+            }
+    }
 
     // Calls f(name, order) for every entry made by insert.
     template <typename F>

@@ -60,9 +60,14 @@ void SeenNameMap::seeMany(std::span<const std::string_view> names, std::span<Sig
     std::uint64_t hashes[lookahead];
     // Name i is folded, hashed and its slot fetched; name i - lookahead,
     // whose slot has had time to arrive, is looked up (before its room is
-    // reused). Fetching the key record its slot leads to as well, half-way,
-    // measured no faster.
+    // reused). Half-way, the slot has come, and the entry it leads to is
+    // fetched.
     for (std::size_t i = 0; i < names.size() + lookahead; ++i) {
+        if (i >= lookahead / 2 && i - lookahead / 2 < names.size()) {
+            const std::size_t k = i - lookahead / 2;
+            if (names[k].size() <= aheadRoom && sizes[k % lookahead] >= 0)
+                byFolded_.prefetchEntry(hashes[k % lookahead]);
+        }
         if (i >= lookahead) {
             const std::size_t j = i - lookahead;
             const std::size_t at = j % lookahead;
@@ -159,6 +164,9 @@ void SeenNameMap::seeMany(std::span<const std::string_view> names, const Prepare
     // names before its lookup.
     std::uint64_t hashes[lookahead];
     for (std::size_t i = 0; i < n + lookahead; ++i) {
+        // Half-way, the slot has come: fetch the entry it leads to.
+        if (i >= lookahead / 2 && i - lookahead / 2 < n && folded(i - lookahead / 2).first >= 0)
+            byFolded_.prefetchEntry(hashes[(i - lookahead / 2) % lookahead]);
         if (i >= lookahead) {
             const std::size_t j = i - lookahead;
             const auto [size, bytes] = folded(j);
