@@ -42,20 +42,24 @@ std::size_t legalFormAt(const std::vector<std::string_view>& tokens, std::size_t
 
 // The first eight bytes of a text, zero-padded, as a big-endian number: two
 // texts without NUL bytes compare as these do, unless both are equal and
-// one text is longer than eight bytes.
-std::uint64_t leadingBytes(std::string_view text)
+// one text is longer than eight bytes. `readable`: eight bytes from the
+// text's start may be read whatever its size.
+std::uint64_t leadingBytes(std::string_view text, bool readable)
 {
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, text.data(), std::min<std::size_t>(8, text.size()));
-    std::uint64_t lead = 0;
-    for (const unsigned char b : bytes)
-        lead = lead << 8 | b;
-    return lead;
+    std::uint64_t word = 0;
+    if (readable) {
+        std::memcpy(&word, text.data(), 8);
+        if (text.size() < 8)
+            word &= (std::uint64_t{1} << (8 * text.size())) - 1;
+    } else {
+        std::memcpy(&word, text.data(), std::min<std::size_t>(8, text.size()));
+    }
+    return __builtin_bswap64(word);
 }
 
 // Sorted as std::sort sorts texts, each once. A name has a few words, so an
 // insertion sort, comparing their leading bytes first.
-void sortUnique(std::vector<std::string_view>& items)
+void sortUnique(std::vector<std::string_view>& items, bool readable)
 {
     if (items.size() < 2)
         return;
@@ -75,7 +79,7 @@ void sortUnique(std::vector<std::string_view>& items)
     };
     std::size_t n = 0;
     for (const std::string_view text : items) {
-        const Item item{leadingBytes(text), text};
+        const Item item{leadingBytes(text, readable), text};
         std::size_t at = n++;
         while (at > 0 && before(item, sorted[at - 1])) {
             sorted[at] = sorted[at - 1];
@@ -120,6 +124,28 @@ const icu::Normalizer2& normalizer(bool decompose)
     return *n;
 }
 
+constexpr std::uint64_t everyByte(std::uint8_t byte)
+{
+    return 0x0101010101010101ULL * byte;
+}
+
+// The high bit of each byte from `low` to `high` in eight bytes below 0x80.
+std::uint64_t bytesBetween(std::uint64_t word, std::uint8_t low, std::uint8_t high)
+{
+    return (word + everyByte(static_cast<std::uint8_t>(0x80 - low))) & ~(word + everyByte(static_cast<std::uint8_t>(0x7F - high)))
+        & everyByte(0x80);
+}
+
+// Eight ASCII bytes folded the plain way: letters lowered, digits kept,
+// the rest blanks.
+std::uint64_t foldPlainAscii(std::uint64_t word)
+{
+    const std::uint64_t upper = bytesBetween(word, 'A', 'Z');
+    const std::uint64_t alnum = upper | bytesBetween(word, 'a', 'z') | bytesBetween(word, '0', '9');
+    const std::uint64_t keep = (alnum >> 7) * 0xFF;
+    return ((word | (upper >> 2)) & keep) | (everyByte(' ') & ~keep);
+}
+
 bool holdsNonAsciiLetter(const icu::UnicodeString& text)
 {
     for (std::int32_t i = 0; i < text.length();) {
@@ -146,6 +172,16 @@ Fingerprinter::Fingerprinter() : bmp_(0x10000), known_(0x10000, false)
         if (folded.size > 1)
             throw engine::Error("The ICU transform for fingerprints folds an ASCII character to more than one");
         ascii_[c] = folded.size ? pool_[folded.offset] : '\0';
+    }
+    // Whether ICU folds ASCII the plain way (letters to lower case, digits
+    // as they are, the rest to a blank), so runs of it fold eight bytes at
+    // a time.
+    asciiPlain_ = true;
+    for (char32_t c = 0; c < 128; ++c) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool alnum = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        const char plain = upper ? static_cast<char>(c + 32) : alnum ? static_cast<char>(c) : ' ';
+        asciiPlain_ = asciiPlain_ && ascii_[c] == plain;
     }
 }
 
@@ -213,10 +249,27 @@ bool Fingerprinter::split(std::string_view name)
     // room is made again for what a character beyond ASCII folds to.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto length = static_cast<std::int32_t>(name.size());
-    if (folded_.size() < name.size())
-        folded_.resize(std::max(name.size(), 2 * folded_.size()));
+    // Eight bytes to spare at the end, so words may be read eight bytes at a time.
+    if (folded_.size() < name.size() + 8)
+        folded_.resize(std::max(name.size() + 8, 2 * folded_.size()));
     std::size_t size = 0;
     for (std::int32_t i = 0; i < length;) {
+        // Eight ASCII bytes at a time (each folds to one byte); folded_ has
+        // room for a byte per byte read, and this writes no further.
+        if (asciiPlain_) {
+            while (i + 8 <= length) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i, 8);
+                if (word & everyByte(0x80))
+                    break;
+                word = foldPlainAscii(word);
+                std::memcpy(folded_.data() + size, &word, 8);
+                size += 8;
+                i += 8;
+            }
+            if (i >= length)
+                break;
+        }
         if (bytes[i] < 0x80) {
             const char folded = ascii_[bytes[i++]];
             folded_[size] = folded;
@@ -228,7 +281,7 @@ bool Fingerprinter::split(std::string_view name)
         const Folded f = c < 0 ? Folded{0, 0} : fold(static_cast<char32_t>(c));
         // A byte that is no UTF-8 separates, as punctuation does.
         const std::size_t piece = c < 0 ? 1 : f.size;
-        const std::size_t room = size + piece + static_cast<std::size_t>(length - i);
+        const std::size_t room = size + piece + static_cast<std::size_t>(length - i) + 8;
         if (folded_.size() < room)
             folded_.resize(std::max(room, 2 * folded_.size()));
         if (c < 0)
@@ -238,17 +291,31 @@ bool Fingerprinter::split(std::string_view name)
         size += piece;
     }
 
+    // Tokens: the runs of bytes that are not blanks, found eight bytes at a
+    // time from where each starts and ends.
     tokens_.clear();
     const char* text = folded_.data();
-    for (std::size_t at = 0; at < size;) {
-        while (at < size && text[at] == ' ')
-            ++at;
-        const std::size_t start = at;
-        while (at < size && text[at] != ' ')
-            ++at;
-        if (at > start)
-            tokens_.emplace_back(text + start, at - start);
+    bool inToken = false;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + at, 8);
+        const std::uint64_t x = word ^ everyByte(' ');
+        std::uint64_t nonBlank = (((x & everyByte(0x7F)) + everyByte(0x7F)) | x) & everyByte(0x80);
+        if (size - at < 8)
+            nonBlank &= (std::uint64_t{1} << (8 * (size - at))) - 1;
+        const std::uint64_t before = nonBlank << 8 | (inToken ? 0x80 : 0);
+        for (std::uint64_t edges = (nonBlank ^ before) & everyByte(0x80); edges; edges &= edges - 1) {
+            const std::size_t where = at + static_cast<std::size_t>(__builtin_ctzll(edges)) / 8;
+            if (!inToken)
+                start = where;
+            else
+                tokens_.emplace_back(text + start, where - start);
+            inToken = !inToken;
+        }
     }
+    if (inToken)
+        tokens_.emplace_back(text + start, size - start);
     if (tokens_.empty())
         return false;
 
@@ -275,8 +342,8 @@ bool Fingerprinter::split(std::string_view name)
         }
         at += taken;
     }
-    sortUnique(words_);
-    sortUnique(forms_);
+    sortUnique(words_, true); // in folded_, which has eight bytes to spare
+    sortUnique(forms_, false);
     return true;
 }
 

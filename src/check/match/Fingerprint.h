@@ -77,6 +77,7 @@ private:
     // ASCII characters fold to one byte: the letter or digit, a blank for a
     // separator, 0 for nothing. Filled from the transform at construction.
     char ascii_[128] = {};
+    bool asciiPlain_ = false;
     std::string pool_;
     // Characters of the Basic Multilingual Plane by code point; known_ says
     // which are filled in.
