@@ -52,21 +52,23 @@ std::size_t deletedTexts(std::size_t length, int deletions)
     return total;
 }
 
-// Sorts filings by their hash (the upper half), keeping the order of equal
-// hashes: four passes of a byte each, through `spare` of the same size.
-void sortByHash(std::vector<std::uint64_t>& filings, std::vector<std::uint64_t>& spare)
+// Sorts the first `count` filings by their hash (the upper half), keeping
+// the order of equal hashes: four passes of a byte each, through `spare`.
+template <typename Filings>
+void sortByHash(Filings& filings, std::size_t count, Filings& spare)
 {
-    spare.resize(filings.size());
+    if (spare.size() < count)
+        spare.resize(count);
     for (int shift = 32; shift < 64; shift += 8) {
         std::size_t counts[257] = {};
-        for (const std::uint64_t f : filings)
-            ++counts[((f >> shift) & 0xFF) + 1];
-        if (counts[((filings.empty() ? 0 : filings[0] >> shift) & 0xFF) + 1] == filings.size())
+        for (std::size_t i = 0; i < count; ++i)
+            ++counts[((filings[i] >> shift) & 0xFF) + 1];
+        if (counts[((count == 0 ? 0 : filings[0] >> shift) & 0xFF) + 1] == count)
             continue; // every filing has this byte alike
         for (int b = 0; b < 256; ++b)
             counts[b + 1] += counts[b];
-        for (const std::uint64_t f : filings)
-            spare[counts[(f >> shift) & 0xFF]++] = f;
+        for (std::size_t i = 0; i < count; ++i)
+            spare[counts[(filings[i] >> shift) & 0xFF]++] = filings[i];
         filings.swap(spare);
     }
 }
@@ -86,8 +88,11 @@ void NearKeys::add(std::uint32_t node, std::string_view words, std::string_view 
 
 void NearKeys::keep(std::uint32_t node, std::uint64_t hash)
 {
-    if ((hash >> 32) % slices_ == slice_)
-        filings_.push_back((hash >> 32) << 32 | node);
+    // Written whatever its slice and kept by counting it, without a branch
+    // to mispredict: this runs for every deletion. The slice by
+    // multiplying, not dividing.
+    filings_[filingCount_] = (hash >> 32) << 32 | node;
+    filingCount_ += ((hash >> 32) * slices_) >> 32 == slice_;
 }
 
 void NearKeys::file(const Key& key, std::uint32_t slice)
@@ -98,6 +103,9 @@ void NearKeys::file(const Key& key, std::uint32_t slice)
         formsHash = formsHash * base + static_cast<unsigned char>(c);
     decode(std::string_view(key.words, key.wordsSize), text_);
     const std::size_t n = text_.size();
+    // Room for every filing of this key.
+    if (const std::size_t room = filingCount_ + deletedTexts(n, distance_) + 1; filings_.size() < room)
+        filings_.resize(std::max(room, filings_.size() + filings_.size() / 2));
     if (distance_ != 1) {
         keep(key.node, finalMix(textHash(text_) ^ formsHash));
         fileDeletionsSlowly(key.node, text_, 0, distance_, formsHash);
@@ -106,9 +114,14 @@ void NearKeys::file(const Key& key, std::uint32_t slice)
     // One deletion, in linear time: the hash of the text without character
     // i is the prefix's hash shifted past the suffix, plus the suffix's hash.
     thread_local std::vector<std::uint64_t> prefix, suffix, power;
-    prefix.assign(n + 1, 0);
-    suffix.assign(n + 1, 0);
-    power.assign(n + 1, 1);
+    if (prefix.size() < n + 1) {
+        prefix.resize(n + 1);
+        suffix.resize(n + 1);
+        power.resize(n + 1);
+    }
+    prefix[0] = 0;
+    suffix[n] = 0;
+    power[0] = 1;
     for (std::size_t i = 0; i < n; ++i) {
         prefix[i + 1] = prefix[i] * base + text_[i] + 1;
         power[i + 1] = power[i] * base;
@@ -153,22 +166,23 @@ void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint
     };
 
     slices_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
-    filings_.reserve(std::min(filingsTotal_, filingsTotal_ / slices_ + filingsTotal_ / slices_ / 16 + 1024));
-    std::vector<std::uint64_t> spare;
+    filings_.resize(std::min(filingsTotal_, filingsTotal_ / slices_ + filingsTotal_ / slices_ / 16 + 1024));
+    Filings spare;
     for (std::uint32_t slice = 0; slice < slices_; ++slice) {
-        filings_.clear();
+        filingCount_ = 0;
         for (const Key& key : keys_)
             file(key, slice);
-        sortByHash(filings_, spare);
+        sortByHash(filings_, filingCount_, spare);
         // A key filed twice under one text ("aab" without either a) counts
         // once: its filings came one after the other and stayed so.
-        filings_.erase(std::unique(filings_.begin(), filings_.end()), filings_.end());
+        const std::size_t count =
+            static_cast<std::size_t>(std::unique(filings_.begin(), filings_.begin() + static_cast<std::ptrdiff_t>(filingCount_)) - filings_.begin());
         // Keys filed under one text differ from it by a few deletions each,
         // so a run is short (bounded by the alphabet and the key length, not
         // by the table); its members are measured pairwise.
-        for (std::size_t run = 0; run < filings_.size();) {
+        for (std::size_t run = 0; run < count;) {
             std::size_t end = run + 1;
-            while (end < filings_.size() && (filings_[end] >> 32) == (filings_[run] >> 32))
+            while (end < count && (filings_[end] >> 32) == (filings_[run] >> 32))
                 ++end;
             for (std::size_t a = run + 1; a < end; ++a)
                 for (std::size_t b = run; b < a; ++b) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "check/HugePageAllocator.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,9 +21,10 @@ namespace kontrola::check::match {
 // more than a few million are held at once however large the table.
 class NearKeys {
 public:
-    // `filingsPerSlice`: filings held at once (48 MB, and as much again to
-    // sort them, by default: a table of a million names stays within 400 MB).
-    explicit NearKeys(int distance, std::size_t filingsPerSlice = 6u << 20);
+    // `filingsPerSlice`: filings held at once (64 MB, and as much again to
+    // sort them, by default: a table of a million names stays within 400 MB,
+    // and is filed in three slices).
+    explicit NearKeys(int distance, std::size_t filingsPerSlice = 8u << 20);
 
     // Key `node`: its words and legal forms as UTF-8, which must stay valid
     // until forEachNearPair has run.
@@ -52,7 +55,9 @@ private:
     std::size_t filingsTotal_ = 0;
     std::uint32_t slices_ = 1;
     std::uint32_t slice_ = 0;
-    std::vector<std::uint64_t> filings_; // hash << 32 | node
+    using Filings = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
+    Filings filings_; // hash << 32 | node; the first filingCount_ kept
+    std::size_t filingCount_ = 0;
     std::u32string text_, other_;
 };
 
