@@ -21,9 +21,9 @@ struct CheckOptions {
     // a thread pays off only on tables that go on past this. 0 reads ahead
     // from the start; UINT64_MAX never. The default is where reading ahead
     // from the first record stopped being slower than one thread in
-    // check_bench --part threshold (Paradox, 2 cores, load average 3):
-    // between 20,000 and 50,000 records, some 30 ms of work. Firebird, whose
-    // reading costs more, gains sooner.
+    // check_bench --part threshold (Paradox, 2 cores): between 50,000
+    // records (15 ms in one thread, 17 ms in two) and 100,000 (41 ms
+    // against 32 ms). Firebird, whose reading costs more, gains sooner.
     std::uint64_t readAheadAfter = defaultReadAheadAfter;
 
     // The collation locale (a POSIX locale name); empty: the user's, as the
