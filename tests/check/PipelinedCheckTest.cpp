@@ -175,6 +175,13 @@ TEST_F(PipelinedCheckTest, ATruncatedTableFailsAtTheSameRecord)
         for (const std::uint64_t after : {check::CheckOptions::defaultReadAheadAfter, std::uint64_t{0}})
             EXPECT_EQ(run(after), alone) << "cut in block " << cutBlock << ", read ahead after " << after;
         EXPECT_TRUE(tbSubj.active());
+        // Fingerprints made by both threads: the lines found before the cut, the same error.
+        IdentityReport fingerprintsAlone;
+        const Outcome expected = run(fingerprintsAlone, {.match = check::MatchMode::Fingerprint, .readAheadAfter = never});
+        EXPECT_EQ(expected.failure, alone.failure);
+        IdentityReport fingerprintsAhead;
+        EXPECT_EQ(run(fingerprintsAhead, {.match = check::MatchMode::Fingerprint, .readAheadAfter = 0}), expected)
+            << "fingerprints, cut in block " << cutBlock;
     }
 }
 
