@@ -1,6 +1,7 @@
 #include "check/match/NearKeys.h"
 
 #include "check/match/EditDistance.h"
+#include "check/match/FilingSort.h"
 
 #include <unicode/utf8.h>
 
@@ -75,15 +76,18 @@ void sortByHash(Filings& filings, std::size_t count, Filings& spare)
 
 } // namespace
 
-NearKeys::NearKeys(int distance, std::size_t filingsPerSlice)
-    : distance_(distance), filingsPerSlice_(std::max<std::size_t>(1, filingsPerSlice))
+NearKeys::NearKeys(int distance, std::size_t filingsPerSlice, std::size_t filingsAtOnce)
+    : distance_(distance), filingsPerSlice_(std::max<std::size_t>(1, filingsPerSlice)), filingsAtOnce_(filingsAtOnce)
 {
 }
 
 void NearKeys::add(std::uint32_t node, std::string_view words, std::string_view forms)
 {
     keys_.push_back(Key{node, static_cast<std::uint32_t>(words.size()), words.data(), forms});
-    filingsTotal_ += deletedTexts(words.size(), distance_); // bytes bound characters from above
+    std::size_t characters = 0; // keys are well-formed UTF-8: one lead byte a character
+    for (const char c : words)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    filingsTotal_ += deletedTexts(characters, distance_);
 }
 
 void NearKeys::keep(std::uint32_t node, std::uint64_t hash)
@@ -147,6 +151,42 @@ void NearKeys::fileDeletionsSlowly(std::uint32_t node, std::u32string& text, std
     }
 }
 
+void NearKeys::nearPairsAtOnce(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+    const std::function<bool(std::uint32_t, std::uint32_t)>& measure,
+    const std::function<void(std::uint32_t, std::uint32_t)>& near)
+{
+    // Every filing at once, one pass over the keys, sorted in place.
+    slices_ = 1;
+    filingCount_ = 0;
+    filings_.resize(filingsTotal_ + 1);
+    for (const Key& key : keys_)
+        file(key, 0);
+    std::vector<std::uint64_t> spare;
+    sortByHashInPlace(filings_.data(), filingCount_, spare);
+    // A run of one hash, its keys each once (a key filed twice under one
+    // text, "aab" without either a, counts once), measured pairwise.
+    std::vector<std::uint32_t> nodes;
+    for (std::size_t run = 0; run < filingCount_;) {
+        std::size_t end = run + 1;
+        while (end < filingCount_ && (filings_[end] >> 32) == (filings_[run] >> 32))
+            ++end;
+        if (end - run > 1) {
+            nodes.clear();
+            for (std::size_t i = run; i < end; ++i)
+                nodes.push_back(static_cast<std::uint32_t>(filings_[i]));
+            std::sort(nodes.begin(), nodes.end());
+            nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+            for (std::size_t a = 1; a < nodes.size(); ++a)
+                for (std::size_t b = 0; b < a; ++b)
+                    if (!joined(nodes[b], nodes[a]) && measure(nodes[b], nodes[a]))
+                        near(nodes[b], nodes[a]);
+        }
+        run = end;
+    }
+    filings_.clear();
+    filings_.shrink_to_fit();
+}
+
 void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
     const std::function<void(std::uint32_t, std::uint32_t)>& near)
 {
@@ -157,7 +197,7 @@ void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint
             keyOf.resize(keys_[i].node + 1, 0);
         keyOf[keys_[i].node] = i;
     }
-    auto measure = [&](std::uint32_t one, std::uint32_t other) {
+    const std::function<bool(std::uint32_t, std::uint32_t)> measure = [&](std::uint32_t one, std::uint32_t other) {
         const Key& a = keys_[keyOf[one]];
         const Key& b = keys_[keyOf[other]];
         decode(std::string_view(a.words, a.wordsSize), text_);
@@ -165,6 +205,10 @@ void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint
         return boundedEditDistance(text_, other_, distance_) <= distance_;
     };
 
+    if (filingsTotal_ <= filingsAtOnce_) {
+        nearPairsAtOnce(joined, measure, near);
+        return;
+    }
     slices_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
     filings_.resize(std::min(filingsTotal_, filingsTotal_ / slices_ + filingsTotal_ / slices_ / 16 + 1024));
     Filings spare;

@@ -24,7 +24,9 @@ public:
     // `filingsPerSlice`: filings held at once (64 MB, and as much again to
     // sort them, by default: a table of a million names stays within 400 MB,
     // and is filed in three slices).
-    explicit NearKeys(int distance, std::size_t filingsPerSlice = 8u << 20);
+    // `filingsAtOnce`: up to this many filings (192 MB by default) are all
+    // made in one pass and sorted in place; more go by slices.
+    explicit NearKeys(int distance, std::size_t filingsPerSlice = 8u << 20, std::size_t filingsAtOnce = 24u << 20);
 
     // Key `node`: its words and legal forms as UTF-8, which must stay valid
     // until forEachNearPair has run.
@@ -43,6 +45,9 @@ private:
         std::string_view forms;
     };
 
+    void nearPairsAtOnce(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+        const std::function<bool(std::uint32_t, std::uint32_t)>& measure,
+        const std::function<void(std::uint32_t, std::uint32_t)>& near);
     // Files `key` under its deleted texts whose hash falls in `slice`.
     void file(const Key& key, std::uint32_t slice);
     void fileDeletionsSlowly(std::uint32_t node, std::u32string& text, std::size_t from, int left,
@@ -51,6 +56,7 @@ private:
 
     int distance_;
     std::size_t filingsPerSlice_;
+    std::size_t filingsAtOnce_;
     std::vector<Key> keys_;
     std::size_t filingsTotal_ = 0;
     std::uint32_t slices_ = 1;

@@ -72,7 +72,8 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
                                 join(a, b);
                         }
                 } else {
-                    NearKeys near(distance, slice); // one slice of filings, or many
+                    // Every filing at once, sorted in place, or slices of them.
+                    NearKeys near(distance, slice, slice > 500 ? slice : 0);
                     for (std::uint32_t n = 0; n < keys.size(); ++n)
                         near.add(n, keys[n], forms[n % 2]);
                     near.forEachNearPair([&](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); }, join);
