@@ -92,6 +92,16 @@ void NearKeys::add(std::uint32_t node, std::string_view words, std::string_view 
 
 void NearKeys::keep(std::uint32_t node, std::uint64_t hash)
 {
+    if (bucketed_) {
+        // Straight into the bucket of the hash's top byte.
+        const auto bucket = static_cast<std::size_t>(hash >> 56);
+        std::size_t& count = bucketCount_[bucket];
+        if (count < bucketRoom_)
+            filings_[bucket * bucketRoom_ + count++] = (hash >> 32) << 32 | node;
+        else
+            overflow_ = true;
+        return;
+    }
     // Written whatever its slice and kept by counting it, without a branch
     // to mispredict: this runs for every deletion. The slice by
     // multiplying, not dividing.
@@ -108,7 +118,7 @@ void NearKeys::file(const Key& key, std::uint32_t slice)
     decode(std::string_view(key.words, key.wordsSize), text_);
     const std::size_t n = text_.size();
     // Room for every filing of this key.
-    if (const std::size_t room = filingCount_ + deletedTexts(n, distance_) + 1; filings_.size() < room)
+    if (const std::size_t room = filingCount_ + deletedTexts(n, distance_) + 1; !bucketed_ && filings_.size() < room)
         filings_.resize(std::max(room, filings_.size() + filings_.size() / 2));
     if (distance_ != 1) {
         keep(key.node, finalMix(textHash(text_) ^ formsHash));
@@ -151,40 +161,54 @@ void NearKeys::fileDeletionsSlowly(std::uint32_t node, std::u32string& text, std
     }
 }
 
-void NearKeys::nearPairsAtOnce(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+bool NearKeys::nearPairsAtOnce(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
     const std::function<bool(std::uint32_t, std::uint32_t)>& measure,
     const std::function<void(std::uint32_t, std::uint32_t)>& near)
 {
-    // Every filing at once, one pass over the keys, sorted in place.
-    slices_ = 1;
-    filingCount_ = 0;
-    filings_.resize(filingsTotal_ + 1);
+    // Every filing at once, in one pass over the keys, each written straight
+    // into the bucket of its hash's top byte (room for an eighth more than
+    // an even share); then each bucket sorted on its own. A bucket that
+    // overflows (texts shared by very many keys) leaves it to the slices.
+    bucketRoom_ = filingsTotal_ / 256 + filingsTotal_ / 2048 + 256;
+    filings_.assign(256 * bucketRoom_, 0);
+    std::fill(std::begin(bucketCount_), std::end(bucketCount_), 0);
+    overflow_ = false;
+    bucketed_ = true;
     for (const Key& key : keys_)
         file(key, 0);
+    bucketed_ = false;
+    if (overflow_) {
+        filings_.clear();
+        return false;
+    }
     std::vector<std::uint64_t> spare;
-    sortByHashInPlace(filings_.data(), filingCount_, spare);
-    // A run of one hash, its keys each once (a key filed twice under one
-    // text, "aab" without either a, counts once), measured pairwise.
     std::vector<std::uint32_t> nodes;
-    for (std::size_t run = 0; run < filingCount_;) {
-        std::size_t end = run + 1;
-        while (end < filingCount_ && (filings_[end] >> 32) == (filings_[run] >> 32))
-            ++end;
-        if (end - run > 1) {
-            nodes.clear();
-            for (std::size_t i = run; i < end; ++i)
-                nodes.push_back(static_cast<std::uint32_t>(filings_[i]));
-            std::sort(nodes.begin(), nodes.end());
-            nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-            for (std::size_t a = 1; a < nodes.size(); ++a)
-                for (std::size_t b = 0; b < a; ++b)
-                    if (!joined(nodes[b], nodes[a]) && measure(nodes[b], nodes[a]))
-                        near(nodes[b], nodes[a]);
+    for (std::size_t bucket = 0; bucket < 256; ++bucket) {
+        std::uint64_t* filings = filings_.data() + bucket * bucketRoom_;
+        const std::size_t count = bucketCount_[bucket];
+        sortBucketByHash(filings, count, spare);
+        // A run of one hash, its keys each once (a key filed twice under
+        // one text, "aab" without either a, counts once), measured pairwise.
+        for (std::size_t run = 0; run < count;) {
+            std::size_t end = run + 1;
+            while (end < count && (filings[end] >> 32) == (filings[run] >> 32))
+                ++end;
+            if (end - run > 1) {
+                nodes.clear();
+                for (std::size_t i = run; i < end; ++i)
+                    nodes.push_back(static_cast<std::uint32_t>(filings[i]));
+                nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+                for (std::size_t x = 1; x < nodes.size(); ++x)
+                    for (std::size_t y = 0; y < x; ++y)
+                        if (!joined(nodes[y], nodes[x]) && measure(nodes[y], nodes[x]))
+                            near(nodes[y], nodes[x]);
+            }
+            run = end;
         }
-        run = end;
     }
     filings_.clear();
     filings_.shrink_to_fit();
+    return true;
 }
 
 void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
@@ -205,10 +229,8 @@ void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint
         return boundedEditDistance(text_, other_, distance_) <= distance_;
     };
 
-    if (filingsTotal_ <= filingsAtOnce_) {
-        nearPairsAtOnce(joined, measure, near);
+    if (filingsTotal_ <= filingsAtOnce_ && nearPairsAtOnce(joined, measure, near))
         return;
-    }
     slices_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
     filings_.resize(std::min(filingsTotal_, filingsTotal_ / slices_ + filingsTotal_ / slices_ / 16 + 1024));
     Filings spare;

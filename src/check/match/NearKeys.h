@@ -25,7 +25,7 @@ public:
     // sort them, by default: a table of a million names stays within 400 MB,
     // and is filed in three slices).
     // `filingsAtOnce`: up to this many filings (192 MB by default) are all
-    // made in one pass and sorted in place; more go by slices.
+    // made in one pass into buckets by hash; more go by slices.
     explicit NearKeys(int distance, std::size_t filingsPerSlice = 8u << 20, std::size_t filingsAtOnce = 24u << 20);
 
     // Key `node`: its words and legal forms as UTF-8, which must stay valid
@@ -45,7 +45,8 @@ private:
         std::string_view forms;
     };
 
-    void nearPairsAtOnce(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+    // False, having called nothing, where a bucket overflowed.
+    bool nearPairsAtOnce(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
         const std::function<bool(std::uint32_t, std::uint32_t)>& measure,
         const std::function<void(std::uint32_t, std::uint32_t)>& near);
     // Files `key` under its deleted texts whose hash falls in `slice`.
@@ -64,6 +65,11 @@ private:
     using Filings = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
     Filings filings_; // hash << 32 | node; the first filingCount_ kept
     std::size_t filingCount_ = 0;
+    // Filing at once: filings_ as 256 buckets of bucketRoom_ each.
+    bool bucketed_ = false;
+    std::size_t bucketRoom_ = 0;
+    std::size_t bucketCount_[256] = {};
+    bool overflow_ = false;
     std::u32string text_, other_;
 };
 

@@ -98,5 +98,41 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
         }
 }
 
+// Thousands of keys one letter apart share one deleted text, far more
+// filings under one hash than a bucket of the one-pass filing holds: the
+// slices take over and every key still joins the one group, as they do.
+TEST(NearKeysTest, KeysSharingOneTextOverflowABucket)
+{
+    std::vector<std::string> keys;
+    for (char32_t c = 0x100; c < 0x100 + 3000; ++c) {
+        std::string key = "mlinarstvo kos ";
+        key += static_cast<char>(0xC0 | (c >> 6));
+        key += static_cast<char>(0x80 | (c & 0x3F));
+        keys.push_back(key);
+    }
+    for (const std::size_t atOnce : {std::size_t{24} << 20, std::size_t{0}}) {
+        NearKeys near(1, 8u << 20, atOnce);
+        for (std::uint32_t n = 0; n < keys.size(); ++n)
+            near.add(n, keys[n], "d.o.o.");
+        std::vector<std::uint32_t> parent(keys.size());
+        std::iota(parent.begin(), parent.end(), 0u);
+        auto root = [&](std::uint32_t n) {
+            while (parent[n] != n)
+                n = parent[n];
+            return n;
+        };
+        std::size_t pairs = 0;
+        near.forEachNearPair([&](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); },
+            [&](std::uint32_t a, std::uint32_t b) {
+                ++pairs;
+                parent[root(a)] = root(b);
+            });
+        const std::uint32_t group = root(0);
+        for (std::uint32_t n = 0; n < keys.size(); ++n)
+            ASSERT_EQ(root(n), group) << "key " << n << ", filings at once up to " << atOnce;
+        EXPECT_EQ(pairs, keys.size() - 1) << "filings at once up to " << atOnce;
+    }
+}
+
 } // namespace
 } // namespace kontrola::check::match
