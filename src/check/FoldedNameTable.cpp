@@ -25,10 +25,7 @@ std::uint32_t load32(const char* p)
 
 } // namespace
 
-FoldedNameTable::FoldedNameTable(const KeyCollator& collator)
-    : collator_(collator), slotBuffer_(1024 * sizeof(Slot)), capacity_(1024)
-{
-}
+FoldedNameTable::FoldedNameTable(const KeyCollator& collator) : collator_(collator) {}
 
 FoldedNameTable::Stored FoldedNameTable::at(std::uint32_t ref) const
 {
@@ -58,19 +55,11 @@ bool FoldedNameTable::matches(const Stored& stored, std::string_view name, std::
 std::optional<FoldedNameTable::Entry> FoldedNameTable::find(std::string_view name, std::string_view folded,
     std::uint64_t hash)
 {
-    const std::size_t mask = capacity_ - 1;
-    const auto shortHash = static_cast<std::uint32_t>(hash);
-    const Slot* slots = this->slots();
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot slot = slots[i];
-        if (slot.ref == 0)
-            return std::nullopt;
-        if (slot.hash != shortHash)
-            continue;
-        const Stored stored = at(slot.ref);
-        if (matches(stored, name, folded))
-            return Entry{stored.name, stored.order};
-    }
+    const std::uint32_t ref = slots_.find(hash, [&](std::uint32_t candidate) { return matches(at(candidate), name, folded); });
+    if (ref == 0)
+        return std::nullopt;
+    const Stored stored = at(ref);
+    return Entry{stored.name, stored.order};
 }
 
 FoldedNameTable::Entry FoldedNameTable::insert(std::string_view name, std::string_view folded, std::uint64_t hash,
@@ -86,7 +75,7 @@ FoldedNameTable::Entry FoldedNameTable::insert(std::string_view name, std::strin
     std::memcpy(room + 4, &size, 4);
     if (!name.empty())
         std::memcpy(room + headerSize, name.data(), name.size());
-    place(hash, ref);
+    slots_.insert(hash, ref);
     return {{room + headerSize, name.size()}, order};
 }
 
@@ -107,40 +96,7 @@ void FoldedNameTable::insertAlias(std::string_view folded, std::uint64_t hash, s
         std::memcpy(room + aliasHeaderSize, folded.data(), folded.size());
     if (!name.empty())
         std::memcpy(room + aliasHeaderSize + folded.size(), name.data(), name.size());
-    place(hash, ref);
-}
-
-void FoldedNameTable::place(std::uint64_t hash, std::uint32_t ref)
-{
-    const std::size_t mask = capacity_ - 1;
-    Slot* slots = this->slots();
-    std::size_t i = hash & mask;
-    while (slots[i].ref != 0)
-        i = (i + 1) & mask;
-    slots[i] = Slot{static_cast<std::uint32_t>(hash), ref};
-    if (++size_ * 4 > capacity_ * 3)
-        grow();
-}
-
-void FoldedNameTable::grow()
-{
-    if (capacity_ >= (std::size_t{1} << 32))
-        throw engine::Error("Too many subject names to check in one table");
-    LargeBuffer old = std::exchange(slotBuffer_, LargeBuffer(capacity_ * 2 * sizeof(Slot)));
-    const std::size_t oldCapacity = std::exchange(capacity_, capacity_ * 2);
-    const Slot* oldSlots = static_cast<const Slot*>(old.data());
-    Slot* slots = this->slots();
-    const std::size_t mask = capacity_ - 1;
-    for (std::size_t j = 0; j < oldCapacity; ++j) {
-        const Slot& slot = oldSlots[j];
-        if (slot.ref == 0)
-            continue;
-        // The 32 bits kept index tables of up to 2^32 slots.
-        std::size_t i = slot.hash & mask;
-        while (slots[i].ref != 0)
-            i = (i + 1) & mask;
-        slots[i] = slot;
-    }
+    slots_.insert(hash, ref);
 }
 
 } // namespace kontrola::check

@@ -1,7 +1,7 @@
 #pragma once
 #include "check/KeyCollator.h"
-#include "check/LargeBuffer.h"
 #include "check/RefArena.h"
+#include "check/RefSlots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,39 +34,29 @@ public:
     // now on too; its name need not fold to it, so the form is kept.
     void insertAlias(std::string_view folded, std::uint64_t hash, std::string_view name, std::uint32_t order);
 
-    void prefetch(std::uint64_t hash) const { __builtin_prefetch(slots() + (hash & (capacity_ - 1))); }
-    // Once the slot has arrived: asks for the entry of the first slot of
-    // the same hash, which a lookup that finds the name reads.
+    void prefetch(std::uint64_t hash) const { slots_.prefetch(hash); }
+    // Once the slot has arrived: asks for the entry a lookup that finds the
+    // name most likely reads.
     void prefetchEntry(std::uint64_t hash) const
     {
-        const std::size_t mask = capacity_ - 1;
-        const Slot* slots = this->slots();
-        for (std::size_t i = hash & mask, probes = 0; probes < 4 && slots[i].ref != 0; i = (i + 1) & mask, ++probes)
-            if (slots[i].hash == static_cast<std::uint32_t>(hash)) {
-                __builtin_prefetch(arena_.at(slots[i].ref));
-                return;
-            }
+        if (const std::uint32_t ref = slots_.likelyRef(hash))
+            __builtin_prefetch(arena_.at(ref));
     }
 
     // Calls f(name, order) for every entry made by insert.
     template <typename F>
     void forEachEntry(F f) const
     {
-        for (std::size_t i = 0; i < capacity_; ++i)
-            if (const Slot& slot = slots()[i]; slot.ref != 0)
-                if (const Stored stored = at(slot.ref); !stored.alias)
-                    f(stored.name, stored.order);
+        slots_.forEachRef([&](std::uint32_t ref) {
+            if (const Stored stored = at(ref); !stored.alias)
+                f(stored.name, stored.order);
+        });
     }
 
-    std::size_t size() const { return size_; }
-    std::size_t memoryUsed() const { return capacity_ * sizeof(Slot) + arena_.reserved(); }
+    std::size_t size() const { return slots_.size(); }
+    std::size_t memoryUsed() const { return slots_.memoryUsed() + arena_.reserved(); }
 
 private:
-    // All bits zero is a free slot, as fresh memory has it.
-    struct Slot {
-        std::uint32_t hash;
-        std::uint32_t ref; // in arena_
-    };
     struct Stored {
         std::string_view name;
         std::uint32_t order;
@@ -74,16 +64,11 @@ private:
         std::string_view folded; // an alias's form
     };
 
-    Slot* slots() const { return static_cast<Slot*>(slotBuffer_.data()); }
     Stored at(std::uint32_t ref) const;
     bool matches(const Stored& stored, std::string_view name, std::string_view folded);
-    void place(std::uint64_t hash, std::uint32_t ref);
-    void grow();
 
     const KeyCollator& collator_;
-    LargeBuffer slotBuffer_;
-    std::size_t capacity_ = 0;
-    std::size_t size_ = 0;
+    RefSlots slots_; // refs into arena_
     RefArena arena_;
     std::vector<char> refolded_;
 };

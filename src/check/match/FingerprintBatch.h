@@ -1,8 +1,11 @@
 #pragma once
+#include "check/ByteKeyTable.h"
 #include "check/PreparedNames.h"
 #include "check/match/Fingerprint.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +37,54 @@ public:
 
 private:
     Fingerprinter fingerprinter_;
+};
+
+// A finder's walk through a batch's fingerprints in order, whichever thread
+// made them: those the reading thread left are made here.
+class BatchFingerprints {
+public:
+    // Calls visit(j, key, wordsSize, hash) for each name j that has a
+    // fingerprint, in order, having called prefetch(hash) a few names
+    // before; false, calling nothing, when `prepared` holds no fingerprints
+    // of these names.
+    template <typename Prefetch, typename Visit>
+    bool forEach(std::span<const std::string_view> names, const PreparedNames& prepared, Prefetch prefetch,
+        Visit visit)
+    {
+        const auto* batch = dynamic_cast<const FingerprintBatch*>(&prepared);
+        if (!batch || batch->items.size() > names.size())
+            return false;
+        const std::size_t first = batch->items.size();
+        if (first < names.size()) {
+            if (!preparer_)
+                preparer_ = std::make_unique<FingerprintPreparer>();
+            preparer_->prepare(names.subspan(first), own_);
+        }
+        auto itemOf = [&](std::size_t j) -> std::pair<const FingerprintBatch*, std::size_t> {
+            return j < first ? std::pair(batch, j) : std::pair(&own_, j - first);
+        };
+        constexpr std::size_t lookahead = 16;
+        std::uint64_t hashes[lookahead];
+        const std::size_t n = names.size();
+        for (std::size_t i = 0; i < n + lookahead; ++i) {
+            if (i >= lookahead) {
+                const std::size_t j = i - lookahead;
+                if (const auto [in, at] = itemOf(j); in->items[at].made)
+                    visit(j, in->key(at), std::size_t{in->items[at].wordsSize}, hashes[j % lookahead]);
+            }
+            if (i >= n)
+                continue;
+            if (const auto [in, at] = itemOf(i); in->items[at].made) {
+                hashes[i % lookahead] = ByteKeyTable::hash(in->key(at));
+                prefetch(hashes[i % lookahead]);
+            }
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<FingerprintPreparer> preparer_; // made when first needed
+    FingerprintBatch own_;
 };
 
 } // namespace kontrola::check::match

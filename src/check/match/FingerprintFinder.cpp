@@ -44,42 +44,15 @@ std::unique_ptr<NamePreparer> FingerprintFinder::preparer() const
 void FingerprintFinder::addMany(std::span<const std::string_view> names, const PreparedNames& prepared,
     std::uint64_t firstPosition, Report& report)
 {
-    const auto* batch = dynamic_cast<const FingerprintBatch*>(&prepared);
-    if (identity_ || !batch || batch->items.size() > names.size()) {
-        RepeatFinder::addMany(names, firstPosition, report);
-        return;
-    }
-    // The names the reading thread left get their fingerprints here.
-    const std::size_t first = batch->items.size();
-    if (first < names.size()) {
-        if (!ownPreparer_)
-            ownPreparer_ = std::make_unique<FingerprintPreparer>();
-        ownPreparer_->prepare(names.subspan(first), own_);
-    }
-    auto itemOf = [&](std::size_t j) -> std::pair<const FingerprintBatch*, std::size_t> {
-        return j < first ? std::pair(batch, j) : std::pair(&own_, j - first);
-    };
-    // Each group's slot fetched a few names before its look-up.
-    constexpr std::size_t lookahead = 16;
-    std::uint64_t hashes[lookahead];
-    const std::size_t n = names.size();
-    for (std::size_t i = 0; i < n + lookahead; ++i) {
-        if (i >= lookahead) {
-            const std::size_t j = i - lookahead;
-            if (const auto [in, at] = itemOf(j); in->items[at].made) {
-                const std::string_view key = in->key(at);
-                const KeyGroups::Group group = groups_.see(key, hashes[j % lookahead], names[j]);
+    const bool walked = !identity_
+        && fingerprints_.forEach(names, prepared, [this](std::uint64_t hash) { groups_.prefetch(hash); },
+            [&](std::size_t j, std::string_view key, std::size_t, std::uint64_t hash) {
+                const KeyGroups::Group group = groups_.see(key, hash, names[j]);
                 if (!group.added)
                     this->report(names[j], key, group, nullptr, report);
-            }
-        }
-        if (i >= n)
-            continue;
-        if (const auto [in, at] = itemOf(i); in->items[at].made) {
-            hashes[i % lookahead] = ByteKeyTable::hash(in->key(at));
-            groups_.prefetch(hashes[i % lookahead]);
-        }
-    }
+            });
+    if (!walked)
+        RepeatFinder::addMany(names, firstPosition, report);
 }
 
 } // namespace kontrola::check::match

@@ -29,9 +29,8 @@ private:
         const RecordIdentity* record, Report& report);
 
     Fingerprinter fingerprinter_;
-    // Fingerprints of the names of a batch the reading thread left.
-    std::unique_ptr<FingerprintPreparer> ownPreparer_; // made when first needed
-    FingerprintBatch own_;
+    // A batch's fingerprints, those the reading thread left made here.
+    BatchFingerprints fingerprints_;
     FingerprintKey key_;
     std::string company_;
     bool identity_;

@@ -1,7 +1,7 @@
 #pragma once
 #include "check/ByteKeyTable.h"
-#include "check/LargeBuffer.h"
 #include "check/RefArena.h"
+#include "check/RefSlots.h"
 
 #include <cstdint>
 #include <string_view>
@@ -21,31 +21,19 @@ public:
         bool added = false; // the key was new, its group made by this call
     };
 
-    KeyGroups();
-
     // The group of `key`; a new one holding `text` when there is none.
     Group see(std::string_view key, std::string_view text) { return see(key, ByteKeyTable::hash(key), text); }
     // The same with the key's hash (ByteKeyTable::hash) at hand.
     Group see(std::string_view key, std::uint64_t hash, std::string_view text);
     // Asks for the slot where a look-up of `hash` starts.
-    void prefetch(std::uint64_t hash) const { __builtin_prefetch(slots() + (hash & (capacity_ - 1))); }
+    void prefetch(std::uint64_t hash) const { slots_.prefetch(hash); }
 
     std::uint32_t size() const { return count_; }
-    std::size_t memoryUsed() const { return arena_.reserved() + capacity_ * sizeof(Slot); }
+    std::size_t memoryUsed() const { return arena_.reserved() + slots_.memoryUsed(); }
 
 private:
-    // All bits zero is a free slot, as fresh memory has it.
-    struct Slot {
-        std::uint32_t hash;
-        std::uint32_t ref;
-    };
-
-    Slot* slots() const { return static_cast<Slot*>(slotBuffer_.data()); }
-    void grow();
-
     RefArena arena_;
-    LargeBuffer slotBuffer_;
-    std::size_t capacity_ = 0;
+    RefSlots slots_; // refs into arena_
     std::uint32_t count_ = 0;
 };
 

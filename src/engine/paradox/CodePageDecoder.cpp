@@ -123,11 +123,7 @@ void CodePageDecoder::append(const unsigned char* bytes, std::size_t length, std
             *o++ = static_cast<char>(bytes[i++]);
         if (i == length)
             break;
-        const Utf8& u = table_[bytes[i++]];
-        o[0] = u.bytes[0];
-        o[1] = u.bytes[1];
-        o[2] = u.bytes[2];
-        o += u.length;
+        o = putMapped(bytes[i++], o);
     }
     out.append(decoded, static_cast<std::size_t>(o - decoded));
 }
@@ -145,11 +141,7 @@ void CodePageDecoder::appendLong(const unsigned char* bytes, std::size_t length,
             if (i == length)
                 break;
         }
-        const Utf8& u = table_[bytes[i++]];
-        o[0] = u.bytes[0];
-        o[1] = u.bytes[1];
-        o[2] = u.bytes[2];
-        o += u.length;
+        o = putMapped(bytes[i++], o);
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
 }

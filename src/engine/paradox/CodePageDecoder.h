@@ -30,6 +30,16 @@ private:
     };
 
     explicit CodePageDecoder(int codePage);
+    // Writes the UTF-8 of a byte through the table at `o` (three bytes of
+    // room); returns where it ends.
+    char* putMapped(unsigned char byte, char* o) const
+    {
+        const Utf8& u = table_[byte];
+        o[0] = u.bytes[0];
+        o[1] = u.bytes[1];
+        o[2] = u.bytes[2];
+        return o + u.length;
+    }
     void appendLong(const unsigned char* bytes, std::size_t length, std::string& out) const;
     void appendMultibyte(const unsigned char* bytes, std::size_t length, std::string& out) const;
 

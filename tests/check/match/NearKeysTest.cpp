@@ -11,6 +11,19 @@
 namespace kontrola::check::match {
 namespace {
 
+// Keys joined pair by pair into groups.
+struct Groups {
+    explicit Groups(std::size_t keys) : parent(keys) { std::iota(parent.begin(), parent.end(), 0u); }
+    std::uint32_t root(std::uint32_t n) const
+    {
+        while (parent[n] != n)
+            n = parent[n];
+        return n;
+    }
+    void join(std::uint32_t a, std::uint32_t b) { parent[root(a)] = root(b); }
+    std::vector<std::uint32_t> parent;
+};
+
 TEST(EditDistanceTest, Cases)
 {
     struct Case {
@@ -56,14 +69,9 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
     for (const int distance : {1, 2})
         for (const std::size_t slice : {std::size_t{4} << 20, std::size_t{500}}) {
             auto groups = [&](bool everyPair) {
-                std::vector<std::uint32_t> parent(keys.size());
-                std::iota(parent.begin(), parent.end(), 0u);
-                auto root = [&](std::uint32_t n) {
-                    while (parent[n] != n)
-                        n = parent[n];
-                    return n;
-                };
-                auto join = [&](std::uint32_t a, std::uint32_t b) { parent[root(a)] = root(b); };
+                Groups found(keys.size());
+                auto root = [&](std::uint32_t n) { return found.root(n); };
+                auto join = [&](std::uint32_t a, std::uint32_t b) { found.join(a, b); };
                 if (everyPair) {
                     for (std::uint32_t a = 0; a < keys.size(); ++a)
                         for (std::uint32_t b = 0; b < a; ++b) {
@@ -114,22 +122,16 @@ TEST(NearKeysTest, KeysSharingOneTextOverflowABucket)
         NearKeys near(1, 8u << 20, atOnce);
         for (std::uint32_t n = 0; n < keys.size(); ++n)
             near.add(n, keys[n], "d.o.o.");
-        std::vector<std::uint32_t> parent(keys.size());
-        std::iota(parent.begin(), parent.end(), 0u);
-        auto root = [&](std::uint32_t n) {
-            while (parent[n] != n)
-                n = parent[n];
-            return n;
-        };
+        Groups found(keys.size());
         std::size_t pairs = 0;
-        near.forEachNearPair([&](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); },
+        near.forEachNearPair([&](std::uint32_t a, std::uint32_t b) { return found.root(a) == found.root(b); },
             [&](std::uint32_t a, std::uint32_t b) {
                 ++pairs;
-                parent[root(a)] = root(b);
+                found.join(a, b);
             });
-        const std::uint32_t group = root(0);
+        const std::uint32_t group = found.root(0);
         for (std::uint32_t n = 0; n < keys.size(); ++n)
-            ASSERT_EQ(root(n), group) << "key " << n << ", filings at once up to " << atOnce;
+            ASSERT_EQ(found.root(n), group) << "key " << n << ", filings at once up to " << atOnce;
         EXPECT_EQ(pairs, keys.size() - 1) << "filings at once up to " << atOnce;
     }
 }
