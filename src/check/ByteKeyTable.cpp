@@ -8,29 +8,55 @@ namespace kontrola::check {
 
 ByteKeyTable::ByteKeyTable(StringArena& arena) : arena_(arena), buffer_(1024 * sizeof(Slot)), capacity_(1024) {}
 
+namespace {
+
+// The 128-bit product of two words, its halves folded together.
+std::uint64_t mix(std::uint64_t a, std::uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+std::uint64_t load64(const unsigned char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+std::uint64_t load32(const unsigned char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace
+
 std::uint64_t ByteKeyTable::hash(std::string_view key)
 {
-    // Eight bytes at a time, multiply and fold; ends with a full mix.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
-    const std::size_t size = key.size();
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ (size * 0x100000001b3ULL);
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        h = (h ^ word) * 0x9e3779b97f4a7c15ULL;
-        h ^= h >> 29;
+    // Sixteen bytes a step, each step one wide multiply; the last bytes are
+    // read as two words that may overlap, so no byte loop is needed.
+    constexpr std::uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL, k2 = 0x8ebc6af09c88c6e3ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    std::size_t n = key.size();
+    std::uint64_t seed = k0 ^ (n * k1);
+    while (n > 16) {
+        seed = mix(load64(p) ^ k1, load64(p + 8) ^ seed);
+        p += 16;
+        n -= 16;
     }
-    std::uint64_t tail = 0;
-    for (unsigned shift = 0; i < size; ++i, shift += 8)
-        tail |= std::uint64_t{bytes[i]} << shift;
-    h ^= tail;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
+    std::uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        a = load64(p);
+        b = load64(p + n - 8);
+    } else if (n >= 4) {
+        a = load32(p);
+        b = load32(p + n - 4);
+    } else if (n > 0) {
+        a = std::uint64_t{p[0]} << 16 | std::uint64_t{p[n / 2]} << 8 | p[n - 1];
+    }
+    return mix(a ^ k1 ^ n, mix(b ^ k2, seed));
 }
 
 SeenEntry* ByteKeyTable::find(std::string_view key, std::uint64_t hash) const
