@@ -78,13 +78,7 @@ void ByteKeyTable::insert(std::string_view key, std::uint64_t hash, SeenEntry* e
 {
     if (key.size() > UINT32_MAX)
         throw std::length_error("key too long");
-    insertInto(arena_.allocate(recordSize(key.size())), key, hash, entry);
-}
-
-void ByteKeyTable::insertInto(char* record, std::string_view key, std::uint64_t hash, SeenEntry* entry)
-{
-    if (key.size() > UINT32_MAX)
-        throw std::length_error("key too long");
+    char* record = arena_.allocate(sizeof(SeenEntry*) + key.size());
     std::memcpy(record, &entry, sizeof entry);
     if (!key.empty())
         std::memcpy(record + sizeof entry, key.data(), key.size());

@@ -31,10 +31,6 @@ public:
     SeenEntry* find(std::string_view key, std::uint64_t hash) const;
     // Stores a copy of a key not in the table, leading to `entry`.
     void insert(std::string_view key, std::uint64_t hash, SeenEntry* entry);
-    // The same into `record`, recordSize(key.size()) bytes of the arena,
-    // 8-aligned, that the caller took along with room of its own.
-    void insertInto(char* record, std::string_view key, std::uint64_t hash, SeenEntry* entry);
-    static std::size_t recordSize(std::size_t keySize) { return sizeof(SeenEntry*) + keySize; }
     // Asks the processor to fetch the slot where a lookup of `hash` starts.
     void prefetch(std::uint64_t hash) const { __builtin_prefetch(slots() + (hash & (capacity_ - 1))); }
 

@@ -40,14 +40,15 @@ void ExactFinder::addMany(std::span<const std::string_view> names, std::uint64_t
     }
     sightings_.resize(names.size());
     seen_.seeMany(names, sightings_);
+    reportSightings(names, report);
+}
+
+void ExactFinder::reportSightings(std::span<const std::string_view> names, Report& report) const
+{
     for (std::size_t i = 0; i < names.size(); ++i)
         if (!sightings_[i].first.empty())
             report.add(Repeat{company_, sightings_[i].first, names[i]});
 }
-
-} // namespace kontrola::check
-
-namespace kontrola::check {
 
 std::unique_ptr<NamePreparer> ExactFinder::preparer() const
 {
@@ -64,9 +65,7 @@ void ExactFinder::addMany(std::span<const std::string_view> names, const Prepare
     }
     sightings_.resize(names.size());
     seen_.seeMany(names, prepared, sightings_);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (!sightings_[i].first.empty())
-            report.add(Repeat{company_, sightings_[i].first, names[i]});
+    reportSightings(names, report);
 }
 
 } // namespace kontrola::check

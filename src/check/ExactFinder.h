@@ -25,6 +25,9 @@ public:
     void finish(Report&) override {}
 
 private:
+    // A repeat for each of the names whose sighting (in sightings_) found a first name.
+    void reportSightings(std::span<const std::string_view> names, Report& report) const;
+
     std::unique_ptr<SeenNames> owned_;
     SeenNames& seen_;
     std::string company_;

@@ -62,10 +62,8 @@ std::optional<FoldedNameTable::Entry> FoldedNameTable::find(std::string_view nam
     return Entry{stored.name, stored.order};
 }
 
-FoldedNameTable::Entry FoldedNameTable::insert(std::string_view name, std::string_view folded, std::uint64_t hash,
-    std::uint32_t order)
+FoldedNameTable::Entry FoldedNameTable::insert(std::string_view name, std::uint64_t hash, std::uint32_t order)
 {
-    (void)folded; // found again by folding the name
     if (name.size() >= aliasBit)
         throw engine::Error("A subject name is too long");
     std::uint32_t ref = 0;

@@ -28,8 +28,9 @@ public:
     // The entry whose folded form is `folded` (the form of `name`, whose
     // hash is `hash`), if any.
     std::optional<Entry> find(std::string_view name, std::string_view folded, std::uint64_t hash);
-    // A new entry for `name`, whose folded form is `folded`.
-    Entry insert(std::string_view name, std::string_view folded, std::uint64_t hash, std::uint32_t order);
+    // A new entry for `name`, whose folded form hashes to `hash` (the form
+    // is found again by folding the name).
+    Entry insert(std::string_view name, std::uint64_t hash, std::uint32_t order);
     // An entry made another way (by sort key), to be found by `folded` from
     // now on too; its name need not fold to it, so the form is kept.
     void insertAlias(std::string_view folded, std::uint64_t hash, std::string_view name, std::uint32_t order);

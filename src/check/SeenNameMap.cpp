@@ -190,7 +190,7 @@ Sighting SeenNameMap::seeFolded(std::string_view name, std::ptrdiff_t foldedSize
         if (const auto found = byFolded_.find(name, folded, hash))
             return {found->name, found->order};
         if (!sortKeys_)
-            return {{}, byFolded_.insert(name, folded, hash, entries_++).order};
+            return {{}, byFolded_.insert(name, hash, entries_++).order};
         // An entry made by a name that does not fold may have this key.
         return bySortKey(name, &folded);
     }

@@ -139,23 +139,24 @@ void ParadoxCursor::enterBlock(std::uint32_t block)
 
 std::string_view ParadoxCursor::text(std::size_t column)
 {
-    if (eof_ || column >= values_.size())
-        throw Error("Paradox table " + source_.name() + ": no current record or no column "
-                    + std::to_string(column));
-    std::string& value = values_[column];
+    std::string& value = values_.at(requireColumn(column));
     value.clear();
-    const ParadoxField& f = header_.fields[column];
-    appendParadoxValue(f, record_ + f.offset, *decoder_, value);
+    appendText(column, value);
     return value;
 }
 
 void ParadoxCursor::appendText(std::size_t column, std::string& out)
 {
+    const ParadoxField& f = header_.fields[requireColumn(column)];
+    appendParadoxValue(f, record_ + f.offset, *decoder_, out);
+}
+
+std::size_t ParadoxCursor::requireColumn(std::size_t column) const
+{
     if (eof_ || column >= values_.size())
         throw Error("Paradox table " + source_.name() + ": no current record or no column "
                     + std::to_string(column));
-    const ParadoxField& f = header_.fields[column];
-    appendParadoxValue(f, record_ + f.offset, *decoder_, out);
+    return column;
 }
 
 std::unique_ptr<Cursor> openParadoxTable(const std::filesystem::path& file, const ParadoxOpenOptions& options)

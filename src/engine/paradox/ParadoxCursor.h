@@ -26,6 +26,8 @@ public:
     void appendText(std::size_t column, std::string& out) override;
 
 private:
+    // `column`, when there is a current record and such a column; else fails.
+    std::size_t requireColumn(std::size_t column) const;
     // Makes `block` current (reading it if the window lacks it) and skips
     // forward over empty blocks; at the chain's end sets eof. The records the
     // chain yields must match the header's count: a chain that ends early or
