@@ -10,8 +10,7 @@ namespace kontrola::check::match {
 namespace {
 
 // A group: its number, its key's size, its text's size (`textIsKey` when
-// the text is the key itself, stored once), a word of padding, the key,
-// the text.
+// the text is the key itself, stored once), its tag, the key, the text.
 constexpr std::size_t headerSize = 16;
 constexpr std::uint32_t textIsKey = 0xFFFFFFFFu;
 
@@ -19,12 +18,26 @@ struct Header {
     std::uint32_t number;
     std::uint32_t keySize;
     std::uint32_t textSize;
-    std::uint32_t unused;
+    std::uint32_t tag;
 };
+
+std::string_view textOf(const Header& header, const char* storedKey)
+{
+    return header.textSize == textIsKey ? std::string_view(storedKey, header.keySize)
+                                        : std::string_view(storedKey + header.keySize, header.textSize);
+}
 
 } // namespace
 
-KeyGroups::Group KeyGroups::see(std::string_view key, std::uint64_t hash, std::string_view text)
+KeyGroups::Group KeyGroups::at(std::uint32_t ref) const
+{
+    const char* stored = arena_.at(ref);
+    Header header{};
+    std::memcpy(&header, stored, headerSize);
+    return {textOf(header, stored + headerSize), header.number, header.tag, ref, false};
+}
+
+KeyGroups::Group KeyGroups::see(std::string_view key, std::uint64_t hash, std::string_view text, std::uint32_t tag)
 {
     // The header and key of the entry last compared: on a match, the group's.
     Header header{};
@@ -35,12 +48,8 @@ KeyGroups::Group KeyGroups::see(std::string_view key, std::uint64_t hash, std::s
         storedKey = stored + headerSize;
         return std::string_view(storedKey, header.keySize) == key;
     };
-    if (slots_.find(hash, sameKey) != 0) {
-        const std::string_view storedText = header.textSize == textIsKey
-            ? std::string_view(storedKey, header.keySize)
-            : std::string_view(storedKey + header.keySize, header.textSize);
-        return {storedText, header.number, false};
-    }
+    if (const std::uint32_t ref = slots_.find(hash, sameKey); ref != 0)
+        return {textOf(header, storedKey), header.number, header.tag, ref, false};
 
     const bool sameText = text.data() == key.data() && text.size() == key.size();
     if (key.size() >= textIsKey || text.size() >= textIsKey || key.size() + text.size() >= textIsKey)
@@ -48,7 +57,7 @@ KeyGroups::Group KeyGroups::see(std::string_view key, std::uint64_t hash, std::s
     std::uint32_t ref = 0;
     char* room = arena_.allocate(headerSize + key.size() + (sameText ? 0 : text.size()), ref);
     const Header made{count_, static_cast<std::uint32_t>(key.size()),
-        sameText ? textIsKey : static_cast<std::uint32_t>(text.size()), 0};
+        sameText ? textIsKey : static_cast<std::uint32_t>(text.size()), tag};
     std::memcpy(room, &made, headerSize);
     if (!key.empty())
         std::memcpy(room + headerSize, key.data(), key.size());
@@ -57,7 +66,7 @@ KeyGroups::Group KeyGroups::see(std::string_view key, std::uint64_t hash, std::s
     slots_.insert(hash, ref);
     const Group group{sameText ? std::string_view(room + headerSize, key.size())
                                : std::string_view(room + headerSize + key.size(), text.size()),
-        count_++, true};
+        count_++, tag, ref, true};
     return group;
 }
 

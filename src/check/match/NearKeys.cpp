@@ -1,11 +1,17 @@
 #include "check/match/NearKeys.h"
 
+#include "check/HugePageAllocator.h"
+#include "check/LargeBuffer.h"
 #include "check/match/EditDistance.h"
 #include "check/match/FilingSort.h"
 
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace kontrola::check::match {
 
@@ -53,76 +59,36 @@ std::size_t deletedTexts(std::size_t length, int deletions)
     return total;
 }
 
-// Sorts the first `count` filings by their hash (the upper half), keeping
-// the order of equal hashes: four passes of a byte each, through `spare`.
-template <typename Filings>
-void sortByHash(Filings& filings, std::size_t count, Filings& spare)
+template <typename Keep>
+void fileDeletionsSlowly(std::u32string& text, std::size_t from, int left, std::uint64_t formsHash, Keep& keep)
 {
-    if (spare.size() < count)
-        spare.resize(count);
-    for (int shift = 32; shift < 64; shift += 8) {
-        std::size_t counts[257] = {};
-        for (std::size_t i = 0; i < count; ++i)
-            ++counts[((filings[i] >> shift) & 0xFF) + 1];
-        if (counts[((count == 0 ? 0 : filings[0] >> shift) & 0xFF) + 1] == count)
-            continue; // every filing has this byte alike
-        for (int b = 0; b < 256; ++b)
-            counts[b + 1] += counts[b];
-        for (std::size_t i = 0; i < count; ++i)
-            spare[counts[(filings[i] >> shift) & 0xFF]++] = filings[i];
-        filings.swap(spare);
-    }
-}
-
-} // namespace
-
-NearKeys::NearKeys(int distance, std::size_t filingsPerSlice, std::size_t filingsAtOnce)
-    : distance_(distance), filingsPerSlice_(std::max<std::size_t>(1, filingsPerSlice)), filingsAtOnce_(filingsAtOnce)
-{
-}
-
-void NearKeys::add(std::uint32_t node, std::string_view words, std::string_view forms)
-{
-    keys_.push_back(Key{node, static_cast<std::uint32_t>(words.size()), words.data(), forms});
-    std::size_t characters = 0; // keys are well-formed UTF-8: one lead byte a character
-    for (const char c : words)
-        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    filingsTotal_ += deletedTexts(characters, distance_);
-}
-
-void NearKeys::keep(std::uint32_t node, std::uint64_t hash)
-{
-    if (bucketed_) {
-        // Straight into the bucket of the hash's top byte.
-        const auto bucket = static_cast<std::size_t>(hash >> 56);
-        std::size_t& count = bucketCount_[bucket];
-        if (count < bucketRoom_)
-            filings_[bucket * bucketRoom_ + count++] = (hash >> 32) << 32 | node;
-        else
-            overflow_ = true;
+    if (left == 0)
         return;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char32_t removed = text[i];
+        text.erase(i, 1);
+        keep(finalMix(textHash(text) ^ formsHash));
+        fileDeletionsSlowly(text, i, left - 1, formsHash, keep);
+        text.insert(i, 1, removed);
     }
-    // Written whatever its slice and kept by counting it, without a branch
-    // to mispredict: this runs for every deletion. The slice by
-    // multiplying, not dividing.
-    filings_[filingCount_] = (hash >> 32) << 32 | node;
-    filingCount_ += ((hash >> 32) * slices_) >> 32 == slice_;
 }
 
-void NearKeys::file(const Key& key, std::uint32_t slice)
+// Calls keep(hash) for the key and every text up to `distance` deletions
+// make of its words, each hashed with its legal forms. `text` is scratch.
+template <typename Keep>
+void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, Keep&& keep)
 {
-    slice_ = slice;
+    // Mixed apart from the words' hash, which shares its base: else texts
+    // of other forms would often share a hash, each costing a measurement.
     std::uint64_t formsHash = 0x5A17;
     for (const char c : key.forms)
         formsHash = formsHash * base + static_cast<unsigned char>(c);
-    decode(std::string_view(key.words, key.wordsSize), text_);
-    const std::size_t n = text_.size();
-    // Room for every filing of this key.
-    if (const std::size_t room = filingCount_ + deletedTexts(n, distance_) + 1; !bucketed_ && filings_.size() < room)
-        filings_.resize(std::max(room, filings_.size() + filings_.size() / 2));
-    if (distance_ != 1) {
-        keep(key.node, finalMix(textHash(text_) ^ formsHash));
-        fileDeletionsSlowly(key.node, text_, 0, distance_, formsHash);
+    formsHash = finalMix(formsHash);
+    decode(key.words, text);
+    const std::size_t n = text.size();
+    if (distance != 1) {
+        keep(finalMix(textHash(text) ^ formsHash));
+        fileDeletionsSlowly(text, 0, distance, formsHash, keep);
         return;
     }
     // One deletion, in linear time: the hash of the text without character
@@ -137,131 +103,254 @@ void NearKeys::file(const Key& key, std::uint32_t slice)
     suffix[n] = 0;
     power[0] = 1;
     for (std::size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] * base + text_[i] + 1;
+        prefix[i + 1] = prefix[i] * base + text[i] + 1;
         power[i + 1] = power[i] * base;
     }
     for (std::size_t i = n; i-- > 0;)
-        suffix[i] = (text_[i] + 1) * power[n - 1 - i] + suffix[i + 1];
-    keep(key.node, finalMix(prefix[n] ^ formsHash));
+        suffix[i] = (text[i] + 1) * power[n - 1 - i] + suffix[i + 1];
+    keep(finalMix(prefix[n] ^ formsHash));
     for (std::size_t i = 0; i < n; ++i)
-        keep(key.node, finalMix((prefix[i] * power[n - 1 - i] + suffix[i + 1]) ^ formsHash));
+        keep(finalMix((prefix[i] * power[n - 1 - i] + suffix[i + 1]) ^ formsHash));
 }
 
-void NearKeys::fileDeletionsSlowly(std::uint32_t node, std::u32string& text, std::size_t from, int left,
-    std::uint64_t formsHash)
+// Whether two keys lie within the distance: equal legal forms, words
+// measured. Equal filing hashes alone prove neither.
+bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance)
 {
-    if (left == 0)
-        return;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char32_t removed = text[i];
-        text.erase(i, 1);
-        keep(node, finalMix(textHash(text) ^ formsHash));
-        fileDeletionsSlowly(node, text, i, left - 1, formsHash);
-        text.insert(i, 1, removed);
-    }
+    thread_local std::u32string one, other;
+    if (a.forms != b.forms)
+        return false;
+    decode(a.words, one);
+    decode(b.words, other);
+    return boundedEditDistance(one, other, distance) <= distance;
 }
 
-bool NearKeys::nearPairsAtOnce(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
-    const std::function<bool(std::uint32_t, std::uint32_t)>& measure,
+// Runs work(0) ... work(count - 1), each on a thread of its own, work(0) on
+// this one; the first failure is thrown here once all have ended. Work
+// whose thread cannot be started runs here too.
+template <typename Work>
+void onThreads(unsigned count, const Work& work)
+{
+    std::vector<std::exception_ptr> failures(count);
+    const auto run = [&](unsigned t) {
+        try {
+            work(t);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> others;
+    std::vector<unsigned> here{0};
+    for (unsigned t = 1; t < count; ++t) {
+        try {
+            others.emplace_back(run, t);
+        } catch (const std::system_error&) {
+            here.push_back(t);
+        }
+    }
+    for (const unsigned t : here)
+        run(t);
+    for (std::thread& thread : others)
+        thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// Filings of a share of the keys, each in the bucket of its hash's top
+// byte, every bucket with the same room.
+struct Buckets {
+    LargeBuffer memory;
+    std::size_t room = 0;
+    std::size_t count[256] = {};
+    bool overflow = false;
+
+    std::uint64_t* bucket(std::size_t b) const { return static_cast<std::uint64_t*>(memory.data()) + b * room; }
+    void keep(std::uint32_t node, std::uint64_t hash)
+    {
+        const auto b = static_cast<std::size_t>(hash >> 56);
+        if (count[b] < room)
+            bucket(b)[count[b]++] = (hash >> 32) << 32 | node;
+        else
+            overflow = true;
+    }
+};
+
+// One thread's own groups (0 for a root, else the parent's number + 1),
+// so it measures no pair it has already joined.
+struct Forest {
+    explicit Forest(std::size_t nodes) : parent(nodes, 0) {}
+    std::uint32_t root(std::uint32_t n)
+    {
+        while (parent[n] != 0) {
+            const std::uint32_t up = parent[n] - 1;
+            if (parent[up] != 0)
+                parent[n] = parent[up]; // halve the path
+            n = up;
+        }
+        return n;
+    }
+    std::vector<std::uint32_t> parent;
+};
+
+} // namespace
+
+NearKeys::NearKeys(int distance, std::size_t filingsPerSlice, std::size_t filingsAtOnce, unsigned threads)
+    : distance_(distance), filingsPerSlice_(std::max<std::size_t>(1, filingsPerSlice)), filingsAtOnce_(filingsAtOnce),
+      threads_(std::clamp(threads, 1u, 64u))
+{
+}
+
+void NearKeys::add(std::uint32_t node, std::size_t characters)
+{
+    nodes_.push_back(node);
+    filingsTotal_ += deletedTexts(characters, distance_);
+}
+
+bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
     const std::function<void(std::uint32_t, std::uint32_t)>& near)
 {
     // Every filing at once, in one pass over the keys, each written straight
     // into the bucket of its hash's top byte (room for an eighth more than
-    // an even share); then each bucket sorted on its own. A bucket that
+    // an even share), a share of the keys on each thread; then the buckets
+    // sorted and measured, a share of them on each thread. A bucket that
     // overflows (texts shared by very many keys) leaves it to the slices.
-    bucketRoom_ = filingsTotal_ / 256 + filingsTotal_ / 2048 + 256;
-    filings_.assign(256 * bucketRoom_, 0);
-    std::fill(std::begin(bucketCount_), std::end(bucketCount_), 0);
-    overflow_ = false;
-    bucketed_ = true;
-    for (const Key& key : keys_)
-        file(key, 0);
-    bucketed_ = false;
-    if (overflow_) {
-        filings_.clear();
-        return false;
+    // A thread costs about as much as filing a thousand texts.
+    const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(filingsTotal_ / 1024, 1, threads_));
+    std::vector<Buckets> shares(parts);
+    const std::size_t perShare = filingsTotal_ / parts + 1;
+    for (Buckets& share : shares) {
+        share.room = perShare / 256 + perShare / 2048 + 256;
+        share.memory = LargeBuffer(256 * share.room * sizeof(std::uint64_t));
     }
-    std::vector<std::uint64_t> spare;
-    std::vector<std::uint32_t> nodes;
-    for (std::size_t bucket = 0; bucket < 256; ++bucket) {
-        std::uint64_t* filings = filings_.data() + bucket * bucketRoom_;
-        const std::size_t count = bucketCount_[bucket];
-        sortBucketByHash(filings, count, spare);
-        // A run of one hash, its keys each once (a key filed twice under
-        // one text, "aab" without either a, counts once), measured pairwise.
-        for (std::size_t run = 0; run < count;) {
-            std::size_t end = run + 1;
-            while (end < count && (filings[end] >> 32) == (filings[run] >> 32))
-                ++end;
-            if (end - run > 1) {
-                nodes.clear();
-                for (std::size_t i = run; i < end; ++i)
-                    nodes.push_back(static_cast<std::uint32_t>(filings[i]));
-                nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-                for (std::size_t x = 1; x < nodes.size(); ++x)
-                    for (std::size_t y = 0; y < x; ++y)
-                        if (!joined(nodes[y], nodes[x]) && measure(nodes[y], nodes[x]))
-                            near(nodes[y], nodes[x]);
-            }
-            run = end;
+    onThreads(parts, [&](unsigned t) {
+        Buckets& share = shares[t];
+        std::u32string text;
+        for (std::size_t k = nodes_.size() * t / parts; k < nodes_.size() * (t + 1) / parts; ++k) {
+            const std::uint32_t node = nodes_[k];
+            fileKey(texts(node), distance_, text, [&](std::uint64_t hash) { share.keep(node, hash); });
         }
-    }
-    filings_.clear();
-    filings_.shrink_to_fit();
+    });
+    for (const Buckets& share : shares)
+        if (share.overflow)
+            return false;
+
+    std::uint32_t nodeCount = 0;
+    for (const std::uint32_t node : nodes_)
+        nodeCount = std::max(nodeCount, node + 1);
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pairs(parts);
+    onThreads(parts, [&](unsigned t) {
+        Forest forest(nodeCount);
+        std::vector<std::uint64_t> filings, spare;
+        std::vector<std::uint32_t> nodes;
+        for (std::size_t bucket = 256 * t / parts; bucket < 256 * (t + 1) / parts; ++bucket) {
+            // The bucket's filings from every share, a key's side by side.
+            filings.clear();
+            for (const Buckets& share : shares)
+                filings.insert(filings.end(), share.bucket(bucket), share.bucket(bucket) + share.count[bucket]);
+            const std::size_t count = filings.size();
+            sortBucketByHash(filings.data(), count, spare);
+            // A run of one hash, its keys each once (a key filed twice under
+            // one text, "aab" without either a, counts once), measured
+            // pairwise but for those this thread has joined.
+            for (std::size_t run = 0; run < count;) {
+                std::size_t end = run + 1;
+                while (end < count && (filings[end] >> 32) == (filings[run] >> 32))
+                    ++end;
+                if (end - run > 1) {
+                    nodes.clear();
+                    for (std::size_t i = run; i < end; ++i)
+                        nodes.push_back(static_cast<std::uint32_t>(filings[i]));
+                    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+                    for (std::size_t x = 1; x < nodes.size(); ++x)
+                        for (std::size_t y = 0; y < x; ++y) {
+                            const std::uint32_t a = forest.root(nodes[y]), b = forest.root(nodes[x]);
+                            if (a != b && within(texts(nodes[y]), texts(nodes[x]), distance_)) {
+                                forest.parent[std::max(a, b)] = std::min(a, b) + 1;
+                                pairs[t].emplace_back(nodes[y], nodes[x]);
+                            }
+                        }
+                }
+                run = end;
+            }
+        }
+    });
+    shares.clear();
+    for (const auto& found : pairs)
+        for (const auto& [a, b] : found)
+            if (!joined(a, b))
+                near(a, b);
     return true;
 }
 
-void NearKeys::forEachNearPair(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+void NearKeys::nearPairsBySlices(const KeyTexts& texts,
+    const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
     const std::function<void(std::uint32_t, std::uint32_t)>& near)
 {
-    // Keys by node, to measure a pair.
-    std::vector<std::uint32_t> keyOf;
-    for (std::uint32_t i = 0; i < keys_.size(); ++i) {
-        if (keyOf.size() <= keys_[i].node)
-            keyOf.resize(keys_[i].node + 1, 0);
-        keyOf[keys_[i].node] = i;
-    }
-    const std::function<bool(std::uint32_t, std::uint32_t)> measure = [&](std::uint32_t one, std::uint32_t other) {
-        const Key& a = keys_[keyOf[one]];
-        const Key& b = keys_[keyOf[other]];
-        decode(std::string_view(a.words, a.wordsSize), text_);
-        decode(std::string_view(b.words, b.wordsSize), other_);
-        return boundedEditDistance(text_, other_, distance_) <= distance_;
-    };
-
-    if (filingsTotal_ <= filingsAtOnce_ && nearPairsAtOnce(joined, measure, near))
-        return;
-    slices_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
-    filings_.resize(std::min(filingsTotal_, filingsTotal_ / slices_ + filingsTotal_ / slices_ / 16 + 1024));
-    Filings spare;
-    for (std::uint32_t slice = 0; slice < slices_; ++slice) {
-        filingCount_ = 0;
-        for (const Key& key : keys_)
-            file(key, slice);
-        sortByHash(filings_, filingCount_, spare);
-        // A key filed twice under one text ("aab" without either a) counts
-        // once: its filings came one after the other and stayed so.
-        const std::size_t count =
-            static_cast<std::size_t>(std::unique(filings_.begin(), filings_.begin() + static_cast<std::ptrdiff_t>(filingCount_)) - filings_.begin());
+    const auto slices =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
+    using Filings = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
+    Filings filings(std::min(filingsTotal_, filingsTotal_ / slices + filingsTotal_ / slices / 16 + 1024)), spare;
+    std::u32string text;
+    for (std::uint32_t slice = 0; slice < slices; ++slice) {
+        std::size_t kept = 0;
+        for (const std::uint32_t node : nodes_) {
+            const KeyText key = texts(node);
+            // Room for every filing of this key.
+            if (const std::size_t room = kept + deletedTexts(key.words.size(), distance_) + 1; filings.size() < room)
+                filings.resize(std::max(room, filings.size() + filings.size() / 2));
+            // Written whatever its slice and kept by counting it, without a
+            // branch to mispredict: this runs for every deletion. The slice
+            // by multiplying, not dividing.
+            fileKey(key, distance_, text, [&](std::uint64_t hash) {
+                filings[kept] = (hash >> 32) << 32 | node;
+                kept += ((hash >> 32) * slices) >> 32 == slice;
+            });
+        }
+        // Sorted by hash, four passes of a byte each, keeping the order of
+        // equal hashes: a key filed twice under one text ("aab" without
+        // either a) counts once, its filings having come one after the other.
+        if (spare.size() < kept)
+            spare.resize(kept);
+        for (int shift = 32; shift < 64; shift += 8) {
+            std::size_t counts[257] = {};
+            for (std::size_t i = 0; i < kept; ++i)
+                ++counts[((filings[i] >> shift) & 0xFF) + 1];
+            if (counts[((kept == 0 ? 0 : filings[0] >> shift) & 0xFF) + 1] == kept)
+                continue; // every filing has this byte alike
+            for (int d = 0; d < 256; ++d)
+                counts[d + 1] += counts[d];
+            for (std::size_t i = 0; i < kept; ++i)
+                spare[counts[(filings[i] >> shift) & 0xFF]++] = filings[i];
+            filings.swap(spare);
+        }
+        const std::size_t count = static_cast<std::size_t>(
+            std::unique(filings.begin(), filings.begin() + static_cast<std::ptrdiff_t>(kept)) - filings.begin());
         // Keys filed under one text differ from it by a few deletions each,
         // so a run is short (bounded by the alphabet and the key length, not
         // by the table); its members are measured pairwise.
         for (std::size_t run = 0; run < count;) {
             std::size_t end = run + 1;
-            while (end < count && (filings_[end] >> 32) == (filings_[run] >> 32))
+            while (end < count && (filings[end] >> 32) == (filings[run] >> 32))
                 ++end;
             for (std::size_t a = run + 1; a < end; ++a)
                 for (std::size_t b = run; b < a; ++b) {
-                    const auto one = static_cast<std::uint32_t>(filings_[b]);
-                    const auto other = static_cast<std::uint32_t>(filings_[a]);
-                    if (!joined(one, other) && measure(one, other))
+                    const auto one = static_cast<std::uint32_t>(filings[b]);
+                    const auto other = static_cast<std::uint32_t>(filings[a]);
+                    if (!joined(one, other) && within(texts(one), texts(other), distance_))
                         near(one, other);
                 }
             run = end;
         }
     }
-    filings_.clear();
-    filings_.shrink_to_fit();
+}
+
+void NearKeys::forEachNearPair(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+    const std::function<void(std::uint32_t, std::uint32_t)>& near)
+{
+    if (filingsTotal_ <= filingsAtOnce_ && nearPairsAtOnce(texts, joined, near))
+        return;
+    nearPairsBySlices(texts, joined, near);
 }
 
 } // namespace kontrola::check::match

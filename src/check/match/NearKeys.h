@@ -1,6 +1,4 @@
 #pragma once
-#include "check/HugePageAllocator.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,60 +15,50 @@ namespace kontrola::check::match {
 //
 // A filing is 8 bytes: a 32-bit hash of the deleted text and the key's
 // number (equal hashes of texts that differ only cost a measurement). The
-// filings are made at the end, a slice of the hash range at a time, so no
+// filings are made at the end. When they fit, all at once, on up to
+// `threads` threads; otherwise a slice of the hash range at a time, so no
 // more than a few million are held at once however large the table.
 class NearKeys {
 public:
+    // A key's words and legal forms, as UTF-8.
+    struct KeyText {
+        std::string_view words;
+        std::string_view forms;
+    };
+    // The text of the key with a number; called from several threads at once.
+    using KeyTexts = std::function<KeyText(std::uint32_t node)>;
+
     // `filingsPerSlice`: filings held at once (64 MB, and as much again to
     // sort them, by default: a table of a million names stays within 400 MB,
     // and is filed in three slices).
     // `filingsAtOnce`: up to this many filings (192 MB by default) are all
     // made in one pass into buckets by hash; more go by slices.
-    explicit NearKeys(int distance, std::size_t filingsPerSlice = 8u << 20, std::size_t filingsAtOnce = 24u << 20);
+    explicit NearKeys(int distance, std::size_t filingsPerSlice = 8u << 20, std::size_t filingsAtOnce = 24u << 20,
+        unsigned threads = 2);
 
-    // Key `node`: its words and legal forms as UTF-8, which must stay valid
-    // until forEachNearPair has run.
-    void add(std::uint32_t node, std::string_view words, std::string_view forms);
+    // Key `node`, whose words are `characters` characters long.
+    void add(std::uint32_t node, std::size_t characters);
 
-    // Calls `near` for each pair of keys within the distance, unless
-    // `joined` says the two are already in one group. Run once, at the end.
-    void forEachNearPair(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+    // Calls `near` for pairs of keys within the distance, enough of them to
+    // join every key with all within the distance of it, unless `joined`
+    // says the two are already in one group. Run once, at the end, on this
+    // thread; `texts` gives the keys' texts.
+    void forEachNearPair(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
         const std::function<void(std::uint32_t, std::uint32_t)>& near);
 
 private:
-    struct Key {
-        std::uint32_t node;
-        std::uint32_t wordsSize;
-        const char* words;
-        std::string_view forms;
-    };
-
     // False, having called nothing, where a bucket overflowed.
-    bool nearPairsAtOnce(const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
-        const std::function<bool(std::uint32_t, std::uint32_t)>& measure,
+    bool nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
         const std::function<void(std::uint32_t, std::uint32_t)>& near);
-    // Files `key` under its deleted texts whose hash falls in `slice`.
-    void file(const Key& key, std::uint32_t slice);
-    void fileDeletionsSlowly(std::uint32_t node, std::u32string& text, std::size_t from, int left,
-        std::uint64_t formsHash);
-    void keep(std::uint32_t node, std::uint64_t hash);
+    void nearPairsBySlices(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+        const std::function<void(std::uint32_t, std::uint32_t)>& near);
 
     int distance_;
     std::size_t filingsPerSlice_;
     std::size_t filingsAtOnce_;
-    std::vector<Key> keys_;
+    unsigned threads_;
+    std::vector<std::uint32_t> nodes_;
     std::size_t filingsTotal_ = 0;
-    std::uint32_t slices_ = 1;
-    std::uint32_t slice_ = 0;
-    using Filings = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
-    Filings filings_; // hash << 32 | node; the first filingCount_ kept
-    std::size_t filingCount_ = 0;
-    // Filing at once: filings_ as 256 buckets of bucketRoom_ each.
-    bool bucketed_ = false;
-    std::size_t bucketRoom_ = 0;
-    std::size_t bucketCount_[256] = {};
-    bool overflow_ = false;
-    std::u32string text_, other_;
 };
 
 } // namespace kontrola::check::match

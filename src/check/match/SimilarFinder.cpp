@@ -2,6 +2,11 @@
 
 #include "check/match/FingerprintBatch.h"
 
+#include "engine/Error.h"
+
+#include <cstring>
+#include <thread>
+
 namespace kontrola::check::match {
 
 namespace {
@@ -17,8 +22,27 @@ std::size_t characterCount(std::string_view utf8)
 } // namespace
 
 SimilarFinder::SimilarFinder(std::string_view company, bool identity, int distance, std::size_t minimumKeyLength)
-    : company_(company), identity_(identity), minimumKeyLength_(minimumKeyLength), nearKeys_(distance)
+    : company_(company), identity_(identity), minimumKeyLength_(minimumKeyLength),
+      nearKeys_(distance, 8u << 20, 24u << 20, std::thread::hardware_concurrency() > 1 ? 2 : 1)
 {
+}
+
+SimilarFinder::Record SimilarFinder::storedRecord(std::uint32_t ref) const
+{
+    const char* stored = records_.at(ref);
+    std::uint32_t head[2];
+    std::memcpy(head, stored, sizeof head);
+    return {head[0], std::string_view(stored + sizeof head, head[1])};
+}
+
+NearKeys::KeyText SimilarFinder::keyText(std::uint32_t node) const
+{
+    const KeyGroups::Group group = nodes_.at(nodeRefs_[node]);
+    const std::string_view key = group.text;
+    const std::size_t wordsSize = group.tag;
+    // The legal forms follow the words and a blank, when there are both.
+    const std::size_t formsStart = wordsSize < key.size() ? wordsSize + (wordsSize ? 1 : 0) : key.size();
+    return {key.substr(0, wordsSize), key.substr(formsStart)};
 }
 
 std::uint32_t SimilarFinder::root(std::uint32_t node)
@@ -46,20 +70,23 @@ void SimilarFinder::join(std::uint32_t a, std::uint32_t b)
 
 void SimilarFinder::addKey(std::string_view name, std::string_view key, std::size_t wordsSize, std::uint64_t hash)
 {
-    const KeyGroups::Group group = nodes_.see(key, hash, key);
+    const KeyGroups::Group group = nodes_.see(key, hash, key, static_cast<std::uint32_t>(wordsSize));
     const std::uint32_t node = group.number;
     if (group.added) {
-        const std::string_view stored = group.text;
-        nodeKeys_.push_back(stored);
+        nodeRefs_.push_back(group.ref);
         parent_.push_back(node);
-        const std::string_view words = stored.substr(0, wordsSize);
-        // The legal forms follow the words and a blank, when there are both.
-        const std::size_t formsStart = wordsSize < stored.size() ? wordsSize + (wordsSize ? 1 : 0) : stored.size();
-        if (characterCount(words) >= minimumKeyLength_)
-            nearKeys_.add(node, words, stored.substr(formsStart));
+        if (const std::size_t characters = characterCount(key.substr(0, wordsSize)); characters >= minimumKeyLength_)
+            nearKeys_.add(node, characters);
     }
-    const std::string_view stored = names_.store(name);
-    records_.push_back(Record{stored.data(), static_cast<std::uint32_t>(stored.size()), node});
+    if (name.size() > 0xFFFFFFFFu - 8)
+        throw engine::Error("A subject name is too long");
+    std::uint32_t ref = 0;
+    char* room = records_.allocate(8 + name.size(), ref);
+    const std::uint32_t head[2] = {node, static_cast<std::uint32_t>(name.size())};
+    std::memcpy(room, head, sizeof head);
+    if (!name.empty())
+        std::memcpy(room + sizeof head, name.data(), name.size());
+    recordRefs_.push_back(ref);
 }
 
 void SimilarFinder::add(std::string_view name, const RecordIdentity& record, Report&)
@@ -91,35 +118,35 @@ void SimilarFinder::addMany(std::span<const std::string_view> names, const Prepa
 
 void SimilarFinder::finish(Report& report)
 {
-    nearKeys_.forEachNearPair([this](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); },
+    nearKeys_.forEachNearPair([this](std::uint32_t node) { return keyText(node); },
+        [this](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); },
         [this](std::uint32_t a, std::uint32_t b) { join(a, b); });
 
     constexpr std::uint32_t none = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> firstRecord(nodeKeys_.size(), none);
-    for (std::size_t r = 0; r < records_.size(); ++r) {
-        std::uint32_t& first = firstRecord[root(records_[r].node)];
+    std::vector<std::uint32_t> firstRecord(nodeRefs_.size(), none);
+    for (std::size_t r = 0; r < recordRefs_.size(); ++r) {
+        const Record later = storedRecord(recordRefs_[r]);
+        std::uint32_t& first = firstRecord[root(later.node)];
         if (first == none) {
             first = static_cast<std::uint32_t>(r);
             continue;
         }
-        const Record& firstOne = records_[first];
-        const Record& later = records_[r];
-        Repeat repeat{company_, std::string_view(firstOne.name, firstOne.nameSize),
-            std::string_view(later.name, later.nameSize)};
+        const Record firstOne = storedRecord(recordRefs_[first]);
+        Repeat repeat{company_, firstOne.name, later.name};
         if (identity_) {
             repeat.firstRecord = &identities_[first];
             repeat.record = &identities_[r];
         }
         repeat.match = "similar";
-        repeat.group = nodeKeys_[firstOne.node];
+        repeat.group = nodes_.at(nodeRefs_[firstOne.node]).text;
         report.add(repeat);
     }
 }
 
 std::size_t SimilarFinder::memoryUsed() const
 {
-    return nodes_.memoryUsed() + names_.reserved() + nodeKeys_.capacity() * 16
-        + parent_.capacity() * 4 + records_.capacity() * sizeof(Record);
+    return nodes_.memoryUsed() + records_.reserved() + nodeRefs_.capacity() * 4 + parent_.capacity() * 4
+        + recordRefs_.capacity() * 4;
 }
 
 } // namespace kontrola::check::match

@@ -1,6 +1,6 @@
 #pragma once
 #include "check/RepeatFinder.h"
-#include "check/StringArena.h"
+#include "check/RefArena.h"
 #include "check/match/Fingerprint.h"
 #include "check/match/FingerprintBatch.h"
 #include "check/match/KeyGroups.h"
@@ -44,11 +44,14 @@ public:
     std::size_t memoryUsed() const;
 
 private:
+    // A record: its key's node and its name, stored in records_.
     struct Record {
-        const char* name;
-        std::uint32_t nameSize;
         std::uint32_t node;
+        std::string_view name;
     };
+    Record storedRecord(std::uint32_t ref) const;
+    // The words and legal forms of a node's key.
+    NearKeys::KeyText keyText(std::uint32_t node) const;
 
     // A record whose name has the key `key` (its words the first
     // `wordsSize` bytes), hashed as ByteKeyTable does.
@@ -63,14 +66,15 @@ private:
     std::string company_;
     bool identity_;
     std::size_t minimumKeyLength_;
-    // Each distinct key is a node, numbered as it came.
+    // Each distinct key is a node, numbered as it came, tagged with the
+    // size of its words; nodeRefs_ names each node's group.
     KeyGroups nodes_;
-    std::vector<std::string_view> nodeKeys_;
-    // The records' names.
-    StringArena names_;
+    std::vector<std::uint32_t> nodeRefs_;
     std::vector<std::uint32_t> parent_;
     NearKeys nearKeys_;
-    std::vector<Record> records_;
+    // The records in order, each its node, its name's size and its name.
+    RefArena records_;
+    std::vector<std::uint32_t> recordRefs_;
     std::deque<RecordIdentity> identities_;
 };
 

@@ -5,19 +5,28 @@
 
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace kontrola::check::match {
 namespace {
 
+std::size_t characters(const std::string& utf8)
+{
+    std::size_t count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 // Keys joined pair by pair into groups.
 struct Groups {
     explicit Groups(std::size_t keys) : parent(keys) { std::iota(parent.begin(), parent.end(), 0u); }
-    std::uint32_t root(std::uint32_t n) const
+    std::uint32_t root(std::uint32_t n)
     {
         while (parent[n] != n)
-            n = parent[n];
+            n = parent[n] = parent[parent[n]]; // halving the path keeps long runs of pairs linear
         return n;
     }
     void join(std::uint32_t a, std::uint32_t b) { parent[root(a)] = root(b); }
@@ -67,7 +76,8 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
     }
     const std::vector<std::string> forms = {"d.o.o.", "s.p."};
     for (const int distance : {1, 2})
-        for (const std::size_t slice : {std::size_t{4} << 20, std::size_t{500}}) {
+        for (const auto& [slice, threads] : {std::pair{std::size_t{4} << 20, 1u}, std::pair{std::size_t{4} << 20, 2u},
+                 std::pair{std::size_t{4} << 20, 3u}, std::pair{std::size_t{500}, 1u}}) {
             auto groups = [&](bool everyPair) {
                 Groups found(keys.size());
                 auto root = [&](std::uint32_t n) { return found.root(n); };
@@ -80,11 +90,12 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
                                 join(a, b);
                         }
                 } else {
-                    // Every filing at once, sorted in place, or slices of them.
-                    NearKeys near(distance, slice, slice > 500 ? slice : 0);
+                    // Every filing at once, on one or more threads, or slices of them.
+                    NearKeys near(distance, slice, slice > 500 ? slice : 0, threads);
                     for (std::uint32_t n = 0; n < keys.size(); ++n)
-                        near.add(n, keys[n], forms[n % 2]);
-                    near.forEachNearPair([&](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); }, join);
+                        near.add(n, characters(keys[n]));
+                    near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], forms[n % 2]}; },
+                        [&](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); }, join);
                 }
                 std::vector<std::uint32_t> smallest(keys.size());
                 for (std::uint32_t n = 0; n < keys.size(); ++n)
@@ -98,7 +109,7 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
                 return smallest;
             };
             const auto byPairs = groups(true);
-            EXPECT_EQ(groups(false), byPairs) << "distance " << distance << ", slices of " << slice;
+            EXPECT_EQ(groups(false), byPairs) << "distance " << distance << ", slices of " << slice << ", threads " << threads;
             std::size_t joined = 0;
             for (std::uint32_t n = 0; n < keys.size(); ++n)
                 joined += byPairs[n] != n;
@@ -121,10 +132,11 @@ TEST(NearKeysTest, KeysSharingOneTextOverflowABucket)
     for (const std::size_t atOnce : {std::size_t{24} << 20, std::size_t{0}}) {
         NearKeys near(1, 8u << 20, atOnce);
         for (std::uint32_t n = 0; n < keys.size(); ++n)
-            near.add(n, keys[n], "d.o.o.");
+            near.add(n, characters(keys[n]));
         Groups found(keys.size());
         std::size_t pairs = 0;
-        near.forEachNearPair([&](std::uint32_t a, std::uint32_t b) { return found.root(a) == found.root(b); },
+        near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], "d.o.o."}; },
+            [&](std::uint32_t a, std::uint32_t b) { return found.root(a) == found.root(b); },
             [&](std::uint32_t a, std::uint32_t b) {
                 ++pairs;
                 found.join(a, b);
@@ -133,6 +145,51 @@ TEST(NearKeysTest, KeysSharingOneTextOverflowABucket)
         for (std::uint32_t n = 0; n < keys.size(); ++n)
             ASSERT_EQ(found.root(n), group) << "key " << n << ", filings at once up to " << atOnce;
         EXPECT_EQ(pairs, keys.size() - 1) << "filings at once up to " << atOnce;
+    }
+}
+
+// A failure on a filing thread reaches the caller, whole, once every thread
+// has ended, and no pair is reported from a run that failed.
+TEST(NearKeysTest, AFailureOnAnotherThreadReachesTheCaller)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < 2000; ++i)
+        keys.push_back("pekarna kruh " + std::to_string(i));
+    for (const std::uint32_t failing : {std::uint32_t{5}, std::uint32_t{1990}}) {
+        NearKeys near(1, 8u << 20, 24u << 20, 2);
+        for (std::uint32_t n = 0; n < keys.size(); ++n)
+            near.add(n, characters(keys[n]));
+        std::size_t pairs = 0;
+        try {
+            near.forEachNearPair(
+                [&](std::uint32_t n) {
+                    if (n == failing)
+                        throw std::runtime_error("key " + std::to_string(n) + " unreadable");
+                    return NearKeys::KeyText{keys[n], ""};
+                },
+                [](std::uint32_t, std::uint32_t) { return false; }, [&](std::uint32_t, std::uint32_t) { ++pairs; });
+            ADD_FAILURE() << "no failure for key " << failing;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "key " + std::to_string(failing) + " unreadable");
+        }
+        EXPECT_EQ(pairs, 0u);
+    }
+}
+
+// Two keys of equal words and different legal forms are never near, though
+// their filings may share a hash: these two, at distance 2, do.
+TEST(NearKeysTest, EqualWordsOfOtherLegalFormsStayApart)
+{
+    const std::string words = "gradbenistvo ljubljana mrak nina";
+    const std::string forms[] = {"s.p.", "d.d."};
+    for (const unsigned threads : {1u, 2u}) {
+        NearKeys near(2, 8u << 20, 24u << 20, threads);
+        near.add(0, words.size());
+        near.add(1, words.size());
+        std::size_t pairs = 0;
+        near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{words, forms[n]}; },
+            [](std::uint32_t, std::uint32_t) { return false; }, [&](std::uint32_t, std::uint32_t) { ++pairs; });
+        EXPECT_EQ(pairs, 0u) << "threads " << threads;
     }
 }
 
