@@ -22,6 +22,8 @@ std::size_t characterCount(std::string_view utf8)
 } // namespace
 
 SimilarFinder::SimilarFinder(std::string_view company, bool identity, int distance, std::size_t minimumKeyLength)
+    // The near pairs are found after the reading has ended, when the
+    // reading thread's core is free: two threads where there are two cores.
     : company_(company), identity_(identity), minimumKeyLength_(minimumKeyLength),
       nearKeys_(distance, 8u << 20, 24u << 20, std::thread::hardware_concurrency() > 1 ? 2 : 1)
 {
