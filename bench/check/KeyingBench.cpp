@@ -1,6 +1,8 @@
 // Names keyed per second by the seen-names table, names in memory, one
-// thread: Latin names mostly ASCII (the common case, folded forms), names
-// with a Cyrillic word among Latin ones and Cyrillic names (sort keys).
+// thread, the median of several tables made one after another, and the
+// first of them (the bench's very first on memory fresh from the system):
+// Latin names mostly ASCII (the common case, folded forms), names with a
+// Cyrillic word among Latin ones and Cyrillic names (sort keys).
 // Uses only the table's lookup, so the same source builds against an older
 // check library for a baseline (bench/check/keying-baseline.sh).
 //
@@ -41,6 +43,9 @@ double threadSeconds()
 struct Rate {
     double wall = 0; // million names per second of elapsed time
     double cpu = 0;  // per second of this thread's processor time, which a busy machine disturbs less
+    // The first run's; the later runs reuse the memory the table before
+    // them freed, as the check of a company after another does.
+    double firstWall = 0;
 };
 
 // Repeats found keying every name, one by one or, where the table can,
@@ -86,15 +91,17 @@ Rate keyedPerSecond(const std::vector<std::string>& names, check::KeyCollator& c
         cpu.push_back(static_cast<double>(names.size()) / (threadSeconds() - cpuStart) / 1e6);
         repeats = found;
     }
+    const double first = wall.front();
     std::sort(wall.begin(), wall.end());
     std::sort(cpu.begin(), cpu.end());
-    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2], first};
 }
 
 void print(const char* what, Rate rate, const std::vector<std::string>& names, std::size_t repeats)
 {
-    std::printf("  %-42s %8.3f million/s elapsed, %8.3f million/s of CPU time (%zu names, %zu repeats)\n", what,
-        rate.wall, rate.cpu, names.size(), repeats);
+    std::printf("  %-42s %8.3f million/s elapsed, %8.3f million/s of CPU time (%zu names, %zu repeats);"
+                " first of them %.3f million/s\n",
+        what, rate.wall, rate.cpu, names.size(), repeats, rate.firstWall);
 }
 
 } // namespace

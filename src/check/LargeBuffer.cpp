@@ -1,15 +1,102 @@
 #include "check/LargeBuffer.h"
 
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <utility>
+#include <vector>
 
 namespace kontrola::check {
 
 namespace {
 
 constexpr std::size_t hugePage = std::size_t{2} << 20;
+constexpr std::size_t page = 4096;
+
+// Mappings freed, kept for the next buffer of the same size: fresh memory
+// costs 1.5 to 2.8 ms per MB in page faults and zeroing on the machines we
+// measured, memory already mapped some 0.1 ms per MB to zero again. A table
+// that grows frees its old slots as its names need new blocks of that size,
+// and the next table checked (the next company) needs what the last had.
+// At most 64 MB are kept, so an idle window holds little.
+class KeptMappings {
+public:
+    void* take(std::size_t mapped)
+    {
+        const std::lock_guard lock(mutex_);
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+            if (it->second == mapped) {
+                void* data = it->first;
+                kept_.erase(std::next(it).base());
+                total_ -= mapped;
+                return data;
+            }
+        return nullptr;
+    }
+    bool keep(void* data, std::size_t mapped)
+    {
+        const std::lock_guard lock(mutex_);
+        if (mapped < (std::size_t{64} << 10) || total_ + mapped > (std::size_t{64} << 20))
+            return false;
+        kept_.emplace_back(data, mapped);
+        total_ += mapped;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<void*, std::size_t>> kept_;
+    std::size_t total_ = 0;
+};
+
+KeptMappings& keptMappings()
+{
+    static auto* kept = new KeptMappings; // used until the very end, by any thread
+    return *kept;
+}
+
+// Zeroes the pages of a kept mapping that were touched: the others are
+// still unmapped, zero, and stay so without cost.
+void zeroTouchedPages(void* data, std::size_t size)
+{
+    auto* bytes = static_cast<unsigned char*>(data);
+    std::vector<unsigned char> resident;
+    try {
+        resident.resize(size / page);
+    } catch (const std::bad_alloc&) {
+        resident.clear();
+    }
+    if (resident.empty() || ::mincore(data, size, resident.data()) != 0) {
+        std::memset(bytes, 0, size);
+        return;
+    }
+    for (std::size_t i = 0; i < resident.size();) {
+        if (!(resident[i] & 1)) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < resident.size() && (resident[end] & 1))
+            ++end;
+        std::memset(bytes + i * page, 0, (end - i) * page);
+        i = end;
+    }
+}
+
+void release(void* data, std::size_t mapped) noexcept
+{
+    if (!data)
+        return;
+    bool kept = false;
+    try {
+        kept = keptMappings().keep(data, mapped);
+    } catch (...) {
+    }
+    if (!kept)
+        ::munmap(data, mapped);
+}
 
 } // namespace
 
@@ -17,8 +104,13 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size)
 {
     if (size == 0)
         return;
-    constexpr std::size_t page = 4096;
     size = (size + page - 1) & ~(page - 1);
+    if (void* kept = keptMappings().take(size)) {
+        zeroTouchedPages(kept, size);
+        data_ = kept;
+        mapped_ = size;
+        return;
+    }
     // Room to start on a huge-page boundary.
     mapped_ = size >= hugePage ? size + hugePage : size;
     void* mapping = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -42,8 +134,7 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size)
 
 LargeBuffer::~LargeBuffer()
 {
-    if (data_)
-        ::munmap(data_, mapped_);
+    release(data_, mapped_);
 }
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
@@ -55,8 +146,7 @@ LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
 LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept
 {
     if (this != &other) {
-        if (data_)
-            ::munmap(data_, mapped_);
+        release(data_, mapped_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapped_ = std::exchange(other.mapped_, 0);
