@@ -10,9 +10,10 @@ namespace kontrola::check::match {
 
 // Groups by key text: for each distinct key, a text stored with it (the
 // first name read with it, or the key itself), a word the caller tags it
-// with, and its number, counted from 0 in the order keys came. An open-addressing hash table of 8-byte slots
-// (32 bits of the hash, the group's ref in the arena), so a look-up costs
-// the same however many keys were seen and a group takes little fresh memory.
+// with, and its number, counted from 0 in the order keys came. An
+// open-addressing hash table of 8-byte slots (32 bits of the hash, the
+// group's ref in the arena), so a look-up costs the same however many keys
+// were seen and a group takes little fresh memory.
 class KeyGroups {
 public:
     struct Group {
