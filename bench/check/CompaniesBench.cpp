@@ -1,8 +1,9 @@
 // An all-companies run over a register of small Firebird companies served by
 // a Firebird server of the bench's own on loopback (scripts/firebird-server.sh):
 // the run one by one (runCheck) against companies checked at the same time
-// (runCompanyJobs) with 1, 2, 4 and 8 jobs, and the time per company spent
-// attaching against the time spent reading. Prints figures; asserts nothing.
+// (runCompanyJobs) with 1, 2, 4 and 8 jobs, the processor time the bench
+// and the server used in each, and the time per company spent attaching
+// against the time spent reading. Prints figures; asserts nothing.
 //
 //   companies_bench [--companies N] [--rows R] [--data DIR] [--port P]
 //                   (defaults 100, 2000, /tmp/kontrola-companies-bench, 3199)
@@ -23,7 +24,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -49,7 +52,42 @@ const std::string password = "companies-bench-pw";
 struct Run {
     double seconds = 0;
     std::size_t lines = 0;
+    double ownCpu = 0;    // this process's processor time (the client side)
+    double serverCpu = 0; // the server's
 };
+
+// The bench server's process, for its processor time.
+pid_t serverPid = 0;
+
+double ownCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of a process, from /proc (fields 14 and 15, after
+// the command name in parentheses); 0 when it cannot be read.
+double processCpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        else if (i == 15)
+            system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 // One all-companies run: 0 jobs is runCheck's one-by-one loop.
 Run allCompanies(int jobs)
@@ -64,12 +102,14 @@ Run allCompanies(int jobs)
     if (!window.allCompanies())
         throw std::runtime_error("the bench's register was not found");
     CountingReport report;
+    const double ownBefore = ownCpuSeconds(), serverBefore = processCpuSeconds(serverPid);
     Stopwatch watch;
     if (jobs == 0)
         check::runCheck(components, window, report, password);
     else
         check::runCompanyJobs(components, window, report, password, {}, jobs);
-    return {watch.seconds(), report.lines};
+    const double seconds = watch.seconds();
+    return {seconds, report.lines, ownCpuSeconds() - ownBefore, processCpuSeconds(serverPid) - serverBefore};
 }
 
 template <typename F>
@@ -129,6 +169,7 @@ int main(int argc, char** argv)
                             + " > /dev/null").c_str())
             != 0)
             throw std::runtime_error("the Firebird server did not start");
+        std::ifstream(serverDir / "server.pid") >> serverPid;
 
         {
             std::ifstream loadavg("/proc/loadavg");
@@ -140,15 +181,24 @@ int main(int argc, char** argv)
         std::printf("all companies: %zu Firebird companies of %zu rows on the server at %s\n", companies, rows,
             server.c_str());
         allCompanies(1); // warm-up: the server's page cache
+        // Processor time beside each run's: where client and server together
+        // use about two seconds a second, both cores are busy and more jobs
+        // cannot help.
+        const auto cpu = [](const Run& run) {
+            std::printf("  %-40s %8.3f s client, %.3f s server, %.2f cores busy\n", "", run.ownCpu, run.serverCpu,
+                (run.ownCpu + run.serverCpu) / run.seconds);
+        };
         const Run oneByOne = best(2, [] { return allCompanies(0); });
         std::printf("  %-40s %8.3f s  %zu lines\n", "one by one (runCheck, as --jobs 1)", oneByOne.seconds,
             oneByOne.lines);
+        cpu(oneByOne);
         for (const int jobs : {1, 2, 4, 8}) {
             const Run run = best(2, [jobs] { return allCompanies(jobs); });
             std::printf("  %-40s %8.3f s  %zu lines  %5.2f x faster%s\n",
                 ("--jobs " + std::to_string(jobs)).c_str(), run.seconds, run.lines, oneByOne.seconds / run.seconds,
                 jobs == 4 ? (oneByOne.seconds / run.seconds >= 1.8 ? "  target >= 1.8  met" : "  target >= 1.8  NOT MET")
                           : "");
+            cpu(run);
             if (run.lines != oneByOne.lines)
                 std::printf("  WARNING: %zu lines, one by one found %zu\n", run.lines, oneByOne.lines);
         }
