@@ -57,8 +57,9 @@ KeptMappings& keptMappings()
     return *kept;
 }
 
-// Zeroes the pages of a kept mapping that were touched: the others are
-// still unmapped, zero, and stay so without cost.
+// Zeroes a kept mapping: the pages in memory by writing zeros, which costs
+// far less than faulting them in again; the others (never touched, or
+// swapped out with what was written there) by giving them back.
 void zeroTouchedPages(void* data, std::size_t size)
 {
     auto* bytes = static_cast<unsigned char*>(data);
@@ -73,14 +74,14 @@ void zeroTouchedPages(void* data, std::size_t size)
         return;
     }
     for (std::size_t i = 0; i < resident.size();) {
-        if (!(resident[i] & 1)) {
-            ++i;
-            continue;
-        }
+        const bool inMemory = resident[i] & 1;
         std::size_t end = i + 1;
-        while (end < resident.size() && (resident[end] & 1))
+        while (end < resident.size() && bool(resident[end] & 1) == inMemory)
             ++end;
-        std::memset(bytes + i * page, 0, (end - i) * page);
+        if (inMemory)
+            std::memset(bytes + i * page, 0, (end - i) * page);
+        else if (::madvise(bytes + i * page, (end - i) * page, MADV_DONTNEED) != 0)
+            std::memset(bytes + i * page, 0, (end - i) * page);
         i = end;
     }
 }
