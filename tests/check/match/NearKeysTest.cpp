@@ -177,11 +177,12 @@ TEST(NearKeysTest, AFailureOnAnotherThreadReachesTheCaller)
 }
 
 // Two keys of equal words and different legal forms are never near, though
-// their filings may share a hash: these two, at distance 2, do.
+// their filings may share a 32-bit hash: with some 600 filings each at
+// distance 2, one pair in ten thousand such keys does, as these two.
 TEST(NearKeysTest, EqualWordsOfOtherLegalFormsStayApart)
 {
-    const std::string words = "gradbenistvo ljubljana mrak nina";
-    const std::string forms[] = {"s.p.", "d.d."};
+    const std::string words = "kotnik ljubljana mojca oblikovanje";
+    const std::string forms[] = {"d.o.o.", "k.d."};
     for (const unsigned threads : {1u, 2u}) {
         NearKeys near(2, 8u << 20, 24u << 20, threads);
         near.add(0, words.size());
