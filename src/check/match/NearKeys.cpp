@@ -203,8 +203,10 @@ NearKeys::NearKeys(int distance, std::size_t filingsPerSlice, std::size_t filing
 
 void NearKeys::add(std::uint32_t node, std::size_t characters)
 {
+    const std::size_t filings = deletedTexts(characters, distance_);
     nodes_.push_back(node);
-    filingsTotal_ += deletedTexts(characters, distance_);
+    filingCounts_.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(filings, UINT32_MAX)));
+    filingsTotal_ += filings;
 }
 
 bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
@@ -217,16 +219,24 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
     // overflows (texts shared by very many keys) leaves it to the slices.
     // A thread costs about as much as filing a thousand texts.
     const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(filingsTotal_ / 1024, 1, threads_));
+    // The keys in runs of about equal filings, however their lengths lie.
+    std::vector<std::size_t> firstKey{0};
     std::vector<Buckets> shares(parts);
-    const std::size_t perShare = filingsTotal_ / parts + 1;
+    for (std::size_t k = 0, filed = 0; k < nodes_.size(); ++k) {
+        filed += filingCounts_[k];
+        shares[firstKey.size() - 1].room += filingCounts_[k];
+        if (firstKey.size() < parts && filed * parts >= filingsTotal_ * firstKey.size())
+            firstKey.push_back(k + 1);
+    }
+    firstKey.resize(parts + 1, nodes_.size());
     for (Buckets& share : shares) {
-        share.room = perShare / 256 + perShare / 2048 + 256;
+        share.room = share.room / 256 + share.room / 2048 + 256;
         share.memory = LargeBuffer(256 * share.room * sizeof(std::uint64_t));
     }
     onThreads(parts, [&](unsigned t) {
         Buckets& share = shares[t];
         std::u32string text;
-        for (std::size_t k = nodes_.size() * t / parts; k < nodes_.size() * (t + 1) / parts; ++k) {
+        for (std::size_t k = firstKey[t]; k < firstKey[t + 1]; ++k) {
             const std::uint32_t node = nodes_[k];
             fileKey(texts(node), distance_, text, [&](std::uint64_t hash) { share.keep(node, hash); });
         }

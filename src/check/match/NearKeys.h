@@ -58,6 +58,7 @@ private:
     std::size_t filingsAtOnce_;
     unsigned threads_;
     std::vector<std::uint32_t> nodes_;
+    std::vector<std::uint32_t> filingCounts_; // each key's
     std::size_t filingsTotal_ = 0;
 };
 
