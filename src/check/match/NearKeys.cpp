@@ -221,17 +221,19 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
     const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(filingsTotal_ / 1024, 1, threads_));
     // The keys in runs of about equal filings, however their lengths lie.
     std::vector<std::size_t> firstKey{0};
-    std::vector<Buckets> shares(parts);
-    for (std::size_t k = 0, filed = 0; k < nodes_.size(); ++k) {
+    for (std::size_t k = 0, filed = 0; k < nodes_.size() && firstKey.size() < parts; ++k) {
         filed += filingCounts_[k];
-        shares[firstKey.size() - 1].room += filingCounts_[k];
-        if (firstKey.size() < parts && filed * parts >= filingsTotal_ * firstKey.size())
+        if (filed * parts >= filingsTotal_ * firstKey.size())
             firstKey.push_back(k + 1);
     }
     firstKey.resize(parts + 1, nodes_.size());
-    for (Buckets& share : shares) {
-        share.room = share.room / 256 + share.room / 2048 + 256;
-        share.memory = LargeBuffer(256 * share.room * sizeof(std::uint64_t));
+    std::vector<Buckets> shares(parts);
+    for (unsigned t = 0; t < parts; ++t) {
+        std::size_t filings = 0;
+        for (std::size_t k = firstKey[t]; k < firstKey[t + 1]; ++k)
+            filings += filingCounts_[k];
+        shares[t].room = filings / 256 + filings / 2048 + 256;
+        shares[t].memory = LargeBuffer(256 * shares[t].room * sizeof(std::uint64_t));
     }
     onThreads(parts, [&](unsigned t) {
         Buckets& share = shares[t];

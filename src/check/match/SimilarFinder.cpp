@@ -2,8 +2,6 @@
 
 #include "check/match/FingerprintBatch.h"
 
-#include "engine/Error.h"
-
 #include <cstring>
 #include <thread>
 
@@ -80,9 +78,7 @@ void SimilarFinder::addKey(std::string_view name, std::string_view key, std::siz
         if (const std::size_t characters = characterCount(key.substr(0, wordsSize)); characters >= minimumKeyLength_)
             nearKeys_.add(node, characters);
     }
-    if (name.size() > 0xFFFFFFFFu - 8)
-        throw engine::Error("A subject name is too long");
-    std::uint32_t ref = 0;
+    std::uint32_t ref = 0; // a name too long for a block fails here, with the arena's message
     char* room = records_.allocate(8 + name.size(), ref);
     const std::uint32_t head[2] = {node, static_cast<std::uint32_t>(name.size())};
     std::memcpy(room, head, sizeof head);
