@@ -254,23 +254,22 @@ bool Fingerprinter::split(std::string_view name)
         folded_.resize(std::max(name.size() + 8, 2 * folded_.size()));
     std::size_t size = 0;
     for (std::int32_t i = 0; i < length;) {
-        // Eight ASCII bytes at a time (each folds to one byte); folded_ has
-        // room for a byte per byte read, and this writes no further.
-        if (asciiPlain_) {
-            while (i + 8 <= length) {
-                std::uint64_t word;
-                std::memcpy(&word, bytes + i, 8);
-                if (word & everyByte(0x80))
-                    break;
+        // Eight ASCII bytes at a time (each folds to one byte); where a byte
+        // beyond ASCII comes among them, the ASCII bytes before it still go
+        // in one step. folded_ has room for a byte per byte left plus eight.
+        if (asciiPlain_ && i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            const std::uint64_t beyond = word & everyByte(0x80);
+            const auto ascii = beyond ? static_cast<std::int32_t>(__builtin_ctzll(beyond)) / 8 : 8;
+            if (ascii > 0) {
                 word = foldPlainAscii(word);
                 std::memcpy(folded_.data() + size, &word, 8);
-                size += 8;
-                i += 8;
+                size += static_cast<std::size_t>(ascii);
+                i += ascii;
+                continue;
             }
-            if (i >= length)
-                break;
-        }
-        if (bytes[i] < 0x80) {
+        } else if (bytes[i] < 0x80) {
             const char folded = ascii_[bytes[i++]];
             folded_[size] = folded;
             size += folded != '\0';

@@ -109,6 +109,28 @@ TEST(FingerprintTest, WordsAndFormsApart)
     EXPECT_EQ(key.forms(), "d.o.o.");
 }
 
+// ASCII folds several bytes at a time; a character beyond ASCII at any
+// place among them, or at the end of a name of any length, folds as its
+// plain spelling does: a letter with a mark as the letter, a dash beyond
+// ASCII as a blank.
+TEST(FingerprintTest, ACharacterBeyondAsciiAtEveryPlace)
+{
+    const std::string ascii = "Abcdefghij,KLMNOPQRSTU-vwxyz0123456789";
+    const struct {
+        const char* beyond;
+        const char* plain;
+    } characters[] = {{"\xC5\xBD", "Z"}, {"\xC3\xA4", "a"}, {"\xE2\x80\x94", " "}, {"\xC2\xA0", " "}};
+    Fingerprinter fingerprinter;
+    for (std::size_t size = 0; size <= ascii.size(); ++size)
+        for (std::size_t at = 0; at <= size; ++at)
+            for (const auto& c : characters) {
+                const std::string head = ascii.substr(0, at);
+                const std::string tail = ascii.substr(at, size - at);
+                const std::string name = head + c.beyond + tail;
+                EXPECT_EQ(keyOf(fingerprinter, name), keyOf(fingerprinter, head + c.plain + tail)) << name;
+            }
+}
+
 // Every form of the list, in its own spelling and in capitals without dots,
 // keys to itself alone.
 TEST(FingerprintTest, EveryLegalFormOfTheList)
