@@ -212,7 +212,7 @@ void printMatchFigures(std::size_t rows, std::size_t qualityRows)
 
     for (const MatchMode mode : {MatchMode::Exact, MatchMode::Fingerprint, MatchMode::Similar}) {
         options.match = mode;
-        const auto finder = check::makeRepeatFinder(options, collator, "");
+        const auto finder = check::makeRepeatFinder(options, &collator, "");
         const Quality q = measure(truth, *finder);
         const std::string name = modeName(mode);
         std::printf(" %s: %zu lines, %zu of %zu apart records joined\n", name.c_str(), q.lines, q.apartJoined,

@@ -7,6 +7,8 @@
 #include "check/RecordKey.h"
 #include "engine/Database.h"
 
+#include <optional>
+
 namespace kontrola::check {
 
 void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report, bool identity,
@@ -60,8 +62,12 @@ void runDuplicateCheck(const Components& components, Report& report, std::string
 {
     components.database.setConnected(true);
     // A fresh list per call: repeats are found within one database only.
-    KeyCollator collator(options.collationLocale.empty() ? userCollationLocale() : options.collationLocale);
-    const auto finder = makeRepeatFinder(options, collator, company);
+    // The other modes fold by ICU's transforms: opening a collation and
+    // working out its folding would only cost them time.
+    std::optional<KeyCollator> collator;
+    if (options.match == MatchMode::Exact)
+        collator.emplace(options.collationLocale.empty() ? userCollationLocale() : options.collationLocale);
+    const auto finder = makeRepeatFinder(options, collator ? &*collator : nullptr, company);
     checkSubjects(components.tbSubj, *finder, report, options.recordIdentity, options.readAheadAfter);
 }
 

@@ -6,6 +6,8 @@
 #include "check/match/SimilarFinder.h"
 #include "engine/Error.h"
 
+#include <stdexcept>
+
 namespace kontrola::check {
 
 void RepeatFinder::addMany(std::span<const std::string_view> names, std::uint64_t firstPosition, Report& report)
@@ -18,12 +20,14 @@ void RepeatFinder::addMany(std::span<const std::string_view> names, std::uint64_
     }
 }
 
-std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyCollator& collator,
+std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyCollator* collator,
     std::string_view company)
 {
     switch (options.match) {
     case MatchMode::Exact:
-        return std::make_unique<ExactFinder>(std::make_unique<SeenNameMap>(collator), company,
+        if (!collator)
+            throw std::logic_error("exact mode needs a collator");
+        return std::make_unique<ExactFinder>(std::make_unique<SeenNameMap>(*collator), company,
             options.recordIdentity);
     case MatchMode::Fingerprint:
         return std::make_unique<match::FingerprintFinder>(company, options.recordIdentity);

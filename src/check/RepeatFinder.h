@@ -43,8 +43,9 @@ public:
     virtual void finish(Report& report) = 0;
 };
 
-// The finder for the options' match mode.
-std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyCollator& collator,
+// The finder for the options' match mode. Only exact mode compares by
+// the collation: `collator` may be null for the others.
+std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyCollator* collator,
     std::string_view company);
 
 } // namespace kontrola::check

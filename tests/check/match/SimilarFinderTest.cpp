@@ -36,7 +36,7 @@ Lines check(MatchMode mode, const std::vector<std::string>& names, int distance 
     options.match = mode;
     options.distance = distance;
     options.recordIdentity = identity;
-    const auto finder = makeRepeatFinder(options, collator, "");
+    const auto finder = makeRepeatFinder(options, &collator, "");
     LineReport report;
     RecordIdentity record;
     for (const auto& name : names) {
