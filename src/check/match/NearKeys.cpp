@@ -67,14 +67,15 @@ void fileDeletionsSlowly(std::u32string& text, std::size_t from, int left, std::
     for (std::size_t i = from; i < text.size(); ++i) {
         const char32_t removed = text[i];
         text.erase(i, 1);
-        keep(finalMix(textHash(text) ^ formsHash));
+        keep(textHash(text) ^ formsHash);
         fileDeletionsSlowly(text, i, left - 1, formsHash, keep);
         text.insert(i, 1, removed);
     }
 }
 
-// Calls keep(hash) for the key and every text up to `distance` deletions
-// make of its words, each hashed with its legal forms. `text` is scratch.
+// Calls keep(unmixed) for the key and every text up to `distance`
+// deletions make of its words: the text's hash with its legal forms', yet
+// to be finished by finalMix. `text` is scratch.
 template <typename Keep>
 void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, Keep&& keep)
 {
@@ -86,31 +87,43 @@ void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, K
     formsHash = finalMix(formsHash);
     decode(key.words, text);
     const std::size_t n = text.size();
-    if (distance != 1) {
-        keep(finalMix(textHash(text) ^ formsHash));
+    if (distance > 2) {
+        keep(textHash(text) ^ formsHash);
         fileDeletionsSlowly(text, 0, distance, formsHash, keep);
         return;
     }
-    // One deletion, in linear time: the hash of the text without character
-    // i is the prefix's hash shifted past the suffix, plus the suffix's hash.
-    thread_local std::vector<std::uint64_t> prefix, suffix, power;
+    // One or two deletions, each text hashed with an addition: deleting
+    // character k of a text whose first k + 1 characters are the key's own
+    // adds (prefix[k] - prefix[k + 1]) * base^(size - 1 - k), the characters
+    // before k moving one place down, those after it keeping theirs.
+    thread_local std::vector<std::uint64_t> prefix, power, drop;
     if (prefix.size() < n + 1) {
         prefix.resize(n + 1);
-        suffix.resize(n + 1);
         power.resize(n + 1);
+        drop.resize(n + 1);
     }
     prefix[0] = 0;
-    suffix[n] = 0;
     power[0] = 1;
     for (std::size_t i = 0; i < n; ++i) {
         prefix[i + 1] = prefix[i] * base + text[i] + 1;
         power[i + 1] = power[i] * base;
     }
-    for (std::size_t i = n; i-- > 0;)
-        suffix[i] = (text[i] + 1) * power[n - 1 - i] + suffix[i + 1];
-    keep(finalMix(prefix[n] ^ formsHash));
-    for (std::size_t i = 0; i < n; ++i)
-        keep(finalMix((prefix[i] * power[n - 1 - i] + suffix[i + 1]) ^ formsHash));
+    const std::uint64_t whole = prefix[n];
+    keep(whole ^ formsHash);
+    if (distance == 0)
+        return;
+    for (std::size_t k = 0; k < n; ++k) {
+        drop[k] = (prefix[k] - prefix[k + 1]) * power[n - 1 - k];
+        keep((whole + drop[k]) ^ formsHash);
+    }
+    if (distance == 1)
+        return;
+    // Then an earlier character of the text one shorter.
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const std::uint64_t first = whole + (prefix[i] - prefix[i + 1]) * power[n - 2 - i];
+        for (std::size_t j = i + 1; j < n; ++j)
+            keep((first + drop[j]) ^ formsHash);
+    }
 }
 
 // Whether two keys lie within the distance: equal legal forms, words
@@ -240,7 +253,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
         std::u32string text;
         for (std::size_t k = firstKey[t]; k < firstKey[t + 1]; ++k) {
             const std::uint32_t node = nodes_[k];
-            fileKey(texts(node), distance_, text, [&](std::uint64_t hash) { share.keep(node, hash); });
+            fileKey(texts(node), distance_, text, [&](std::uint64_t unmixed) { share.keep(node, finalMix(unmixed)); });
         }
     });
     for (const Buckets& share : shares)
@@ -302,6 +315,7 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
     const auto slices =
         static_cast<std::uint32_t>(std::max<std::size_t>(1, (filingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
     using Filings = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
+    const bool fewSlices = slices <= 8;
     Filings filings(std::min(filingsTotal_, filingsTotal_ / slices + filingsTotal_ / slices / 16 + 1024)), spare;
     std::u32string text;
     for (std::uint32_t slice = 0; slice < slices; ++slice) {
@@ -311,12 +325,19 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
             // Room for every filing of this key.
             if (const std::size_t room = kept + deletedTexts(key.words.size(), distance_) + 1; filings.size() < room)
                 filings.resize(std::max(room, filings.size() + filings.size() / 2));
-            // Written whatever its slice and kept by counting it, without a
-            // branch to mispredict: this runs for every deletion. The slice
-            // by multiplying, not dividing.
-            fileKey(key, distance_, text, [&](std::uint64_t hash) {
-                filings[kept] = (hash >> 32) << 32 | node;
-                kept += ((hash >> 32) * slices) >> 32 == slice;
+            // This runs for every deletion in every slice; the slice by
+            // multiplying, not dividing. Among a few slices, every filing is
+            // written and kept by counting it, without a branch to
+            // mispredict; among many, a filing of another slice is known
+            // from its hash before it is finished, by one multiplication.
+            fileKey(key, distance_, text, [&](std::uint64_t unmixed) {
+                if (fewSlices) {
+                    const std::uint64_t hash = finalMix(unmixed);
+                    filings[kept] = (hash >> 32) << 32 | node;
+                    kept += ((hash >> 32) * slices) >> 32 == slice;
+                } else if ((((unmixed * 0x9E3779B97F4A7C15ull) >> 32) * slices) >> 32 == slice) {
+                    filings[kept++] = (finalMix(unmixed) >> 32) << 32 | node;
+                }
             });
         }
         // Sorted by hash, four passes of a byte each, keeping the order of

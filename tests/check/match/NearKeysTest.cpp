@@ -2,6 +2,7 @@
 #include "check/match/NearKeys.h"
 
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
 
 #include <numeric>
 #include <random>
@@ -18,6 +19,23 @@ std::size_t characters(const std::string& utf8)
     for (const char c : utf8)
         count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return count;
+}
+
+std::u32string icuDecoded(const std::string& utf8)
+{
+    std::u32string out;
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
+    for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))
+        out += static_cast<char32_t>(text.char32At(i));
+    return out;
+}
+
+std::string utf8(const std::u32string& text)
+{
+    std::string out;
+    for (const char32_t c : text)
+        icu::UnicodeString(static_cast<UChar32>(c)).toUTF8String(out);
+    return out;
 }
 
 // Keys joined pair by pair into groups.
@@ -59,23 +77,29 @@ TEST(EditDistanceTest, Cases)
 TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
 {
     std::mt19937 random(7);
-    const std::vector<std::string> words = {"mlin", "kos", "pekarna", "kruh", "gradnje", "horvat", "novak", "zupan"};
+    const std::vector<std::string> words = {"mlin", "kos", "pekarna", "kruh", "gradnje", "horvat", "novak", "zupan",
+        "\xC5\xBEupan", "\xC4\x8Debelar"}; // župan, čebelar: characters of two bytes
+    // Edited character by character, some of two UTF-8 bytes.
+    const std::u32string letters = U"abc\u010D";
+    std::vector<std::u32string> wide;
     std::vector<std::string> keys;
     for (int i = 0; i < 400; ++i) {
-        std::string key = words[random() % words.size()] + " " + words[random() % words.size()];
+        const std::string text = words[random() % words.size()] + " " + words[random() % words.size()];
+        std::u32string key = icuDecoded(text);
         // Up to two edits anywhere, blanks included.
         for (unsigned edits = random() % 3; edits > 0; --edits) {
             const std::size_t at = random() % key.size();
             switch (random() % 3) {
             case 0: key.erase(at, 1); break;
-            case 1: key.insert(at, 1, static_cast<char>('a' + random() % 4)); break;
-            default: key[at] = static_cast<char>('a' + random() % 4); break;
+            case 1: key.insert(at, 1, letters[random() % letters.size()]); break;
+            default: key[at] = letters[random() % letters.size()]; break;
             }
         }
-        keys.push_back(key);
+        wide.push_back(key);
+        keys.push_back(utf8(key));
     }
     const std::vector<std::string> forms = {"d.o.o.", "s.p."};
-    for (const int distance : {1, 2})
+    for (const int distance : {0, 1, 2, 3})
         for (const auto& [slice, threads] : {std::pair{std::size_t{4} << 20, 1u}, std::pair{std::size_t{4} << 20, 2u},
                  std::pair{std::size_t{4} << 20, 3u}, std::pair{std::size_t{500}, 1u}}) {
             auto groups = [&](bool everyPair) {
@@ -85,8 +109,7 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
                 if (everyPair) {
                     for (std::uint32_t a = 0; a < keys.size(); ++a)
                         for (std::uint32_t b = 0; b < a; ++b) {
-                            const std::u32string ka(keys[a].begin(), keys[a].end()), kb(keys[b].begin(), keys[b].end());
-                            if (a % 2 == b % 2 && boundedEditDistance(ka, kb, distance) <= distance)
+                            if (a % 2 == b % 2 && boundedEditDistance(wide[a], wide[b], distance) <= distance)
                                 join(a, b);
                         }
                 } else {
@@ -113,7 +136,7 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
             std::size_t joined = 0;
             for (std::uint32_t n = 0; n < keys.size(); ++n)
                 joined += byPairs[n] != n;
-            EXPECT_GT(joined, 100u) << "the keys must give near pairs to find";
+            EXPECT_GT(joined, distance == 0 ? 10u : 100u) << "the keys must give near pairs to find";
         }
 }
 
