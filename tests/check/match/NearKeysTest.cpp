@@ -73,71 +73,114 @@ TEST(EditDistanceTest, Cases)
             << std::string(c.a.begin(), c.a.end()) << " / " << std::string(c.b.begin(), c.b.end());
 }
 
-// The groups the pairs found make are the groups every pair measured makes.
-TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
+struct KeySet {
+    std::vector<std::u32string> wide; // as characters, for measuring every pair
+    std::vector<std::string> keys;    // as UTF-8
+};
+
+// Up to `edits` edits anywhere, blanks included, some of two UTF-8 bytes.
+void edit(std::u32string& key, unsigned edits, std::mt19937& random)
+{
+    const std::u32string letters = U"abc\u010D";
+    for (; edits > 0 && !key.empty(); --edits) {
+        const std::size_t at = random() % key.size();
+        switch (random() % 3) {
+        case 0: key.erase(at, 1); break;
+        case 1: key.insert(at, 1, letters[random() % letters.size()]); break;
+        default: key[at] = letters[random() % letters.size()]; break;
+        }
+    }
+}
+
+// Dense: two words of a few, edited, so most keys have many near ones.
+KeySet denseKeys()
 {
     std::mt19937 random(7);
     const std::vector<std::string> words = {"mlin", "kos", "pekarna", "kruh", "gradnje", "horvat", "novak", "zupan",
         "\xC5\xBEupan", "\xC4\x8Debelar"}; // župan, čebelar: characters of two bytes
-    // Edited character by character, some of two UTF-8 bytes.
-    const std::u32string letters = U"abc\u010D";
-    std::vector<std::u32string> wide;
-    std::vector<std::string> keys;
+    KeySet set;
     for (int i = 0; i < 400; ++i) {
-        const std::string text = words[random() % words.size()] + " " + words[random() % words.size()];
-        std::u32string key = icuDecoded(text);
-        // Up to two edits anywhere, blanks included.
-        for (unsigned edits = random() % 3; edits > 0; --edits) {
-            const std::size_t at = random() % key.size();
-            switch (random() % 3) {
-            case 0: key.erase(at, 1); break;
-            case 1: key.insert(at, 1, letters[random() % letters.size()]); break;
-            default: key[at] = letters[random() % letters.size()]; break;
-            }
-        }
-        wide.push_back(key);
-        keys.push_back(utf8(key));
+        std::u32string key = icuDecoded(words[random() % words.size()] + " " + words[random() % words.size()]);
+        edit(key, random() % 3, random);
+        set.wide.push_back(key);
+        set.keys.push_back(utf8(key));
     }
+    return set;
+}
+
+// Sparse: random keys, each with a copy one or two edits away, so a pair
+// is mostly joined by one shared text alone, and a filing lost loses it.
+KeySet sparseKeys()
+{
+    std::mt19937 random(11);
+    const std::u32string letters = U"abcdefgh \u017E";
+    // Key i and its copy, 200 + i, of the same legal form (by parity).
+    KeySet set;
+    std::vector<std::u32string> copies;
+    for (int i = 0; i < 200; ++i) {
+        std::u32string key;
+        for (std::size_t size = 10 + random() % 7; key.size() < size;)
+            key += letters[random() % letters.size()];
+        copies.push_back(key);
+        edit(copies.back(), 1 + random() % 2, random);
+        set.wide.push_back(key);
+    }
+    set.wide.insert(set.wide.end(), copies.begin(), copies.end());
+    for (const auto& key : set.wide)
+        set.keys.push_back(utf8(key));
+    return set;
+}
+
+// The groups of keys as each one's smallest member.
+std::vector<std::uint32_t> groupsOf(Groups& found, std::size_t count)
+{
+    std::vector<std::uint32_t> least(count, UINT32_MAX);
+    for (std::uint32_t n = 0; n < count; ++n)
+        least[found.root(n)] = std::min(least[found.root(n)], n);
+    std::vector<std::uint32_t> smallest(count);
+    for (std::uint32_t n = 0; n < count; ++n)
+        smallest[n] = least[found.root(n)];
+    return smallest;
+}
+
+// The groups the pairs found make are the groups every pair measured makes.
+TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
+{
     const std::vector<std::string> forms = {"d.o.o.", "s.p."};
-    for (const int distance : {0, 1, 2, 3})
-        for (const auto& [slice, threads] : {std::pair{std::size_t{4} << 20, 1u}, std::pair{std::size_t{4} << 20, 2u},
-                 std::pair{std::size_t{4} << 20, 3u}, std::pair{std::size_t{500}, 1u}}) {
-            auto groups = [&](bool everyPair) {
-                Groups found(keys.size());
-                auto root = [&](std::uint32_t n) { return found.root(n); };
-                auto join = [&](std::uint32_t a, std::uint32_t b) { found.join(a, b); };
-                if (everyPair) {
-                    for (std::uint32_t a = 0; a < keys.size(); ++a)
-                        for (std::uint32_t b = 0; b < a; ++b) {
-                            if (a % 2 == b % 2 && boundedEditDistance(wide[a], wide[b], distance) <= distance)
-                                join(a, b);
-                        }
-                } else {
-                    // Every filing at once, on one or more threads, or slices of them.
-                    NearKeys near(distance, slice, slice > 500 ? slice : 0, threads);
-                    for (std::uint32_t n = 0; n < keys.size(); ++n)
-                        near.add(n, characters(keys[n]));
-                    near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], forms[n % 2]}; },
-                        [&](std::uint32_t a, std::uint32_t b) { return root(a) == root(b); }, join);
-                }
-                std::vector<std::uint32_t> smallest(keys.size());
-                for (std::uint32_t n = 0; n < keys.size(); ++n)
-                    smallest[n] = root(n);
-                // Each key's group as the smallest member's number.
-                std::vector<std::uint32_t> least(keys.size(), UINT32_MAX);
-                for (std::uint32_t n = 0; n < keys.size(); ++n)
-                    least[smallest[n]] = std::min(least[smallest[n]], n);
-                for (std::uint32_t n = 0; n < keys.size(); ++n)
-                    smallest[n] = least[smallest[n]];
-                return smallest;
-            };
-            const auto byPairs = groups(true);
-            EXPECT_EQ(groups(false), byPairs) << "distance " << distance << ", slices of " << slice << ", threads " << threads;
-            std::size_t joined = 0;
-            for (std::uint32_t n = 0; n < keys.size(); ++n)
-                joined += byPairs[n] != n;
-            EXPECT_GT(joined, distance == 0 ? 10u : 100u) << "the keys must give near pairs to find";
-        }
+    const struct {
+        const char* name;
+        KeySet set;
+        // Keys joined to an earlier one at distances 0, 1, 2 and 3, at least.
+        std::size_t joined[4];
+    } sets[] = {{"dense", denseKeys(), {10, 100, 100, 100}}, {"sparse", sparseKeys(), {0, 90, 190, 190}}};
+    for (const auto& [name, set, leastJoined] : sets)
+        for (const int distance : {0, 1, 2, 3})
+            // Every filing at once on one or more threads; in a few slices
+            // (three or four at distance 1) or in many.
+            for (const auto& [slice, threads] : {std::pair{std::size_t{4} << 20, 1u},
+                     std::pair{std::size_t{4} << 20, 2u}, std::pair{std::size_t{4} << 20, 3u},
+                     std::pair{std::size_t{2500}, 1u}, std::pair{std::size_t{500}, 1u}}) {
+                const std::size_t count = set.keys.size();
+                Groups byPairs(count);
+                for (std::uint32_t a = 0; a < count; ++a)
+                    for (std::uint32_t b = 0; b < a; ++b)
+                        if (a % 2 == b % 2 && boundedEditDistance(set.wide[a], set.wide[b], distance) <= distance)
+                            byPairs.join(a, b);
+                Groups found(count);
+                NearKeys near(distance, slice, slice > 500 ? slice : 0, threads);
+                for (std::uint32_t n = 0; n < count; ++n)
+                    near.add(n, characters(set.keys[n]));
+                near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{set.keys[n], forms[n % 2]}; },
+                    [&](std::uint32_t a, std::uint32_t b) { return found.root(a) == found.root(b); },
+                    [&](std::uint32_t a, std::uint32_t b) { found.join(a, b); });
+                const auto expected = groupsOf(byPairs, count);
+                EXPECT_EQ(groupsOf(found, count), expected)
+                    << name << " keys, distance " << distance << ", slices of " << slice << ", threads " << threads;
+                std::size_t joined = 0;
+                for (std::uint32_t n = 0; n < count; ++n)
+                    joined += expected[n] != n;
+                EXPECT_GE(joined, leastJoined[distance]) << name << " keys must give near pairs to find";
+            }
 }
 
 // Thousands of keys one letter apart share one deleted text, far more
