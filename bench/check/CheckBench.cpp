@@ -150,8 +150,8 @@ double naiveKeying(const std::vector<std::string>& names, check::KeyCollator& lo
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--match-run")
-        return matchRun(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--match-run")
+        return matchRun(argv[2], argv[3], argc == 5 ? std::stoi(argv[4]) : 1);
     std::size_t rows = 1000000;
     fs::path dir = "/tmp/kontrola-check-bench";
     std::size_t quality = 100000;

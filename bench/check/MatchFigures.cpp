@@ -116,7 +116,7 @@ struct Timing {
     double peakMb = 0;
 };
 
-Timing wholeCheck(const std::string& alias, MatchMode mode)
+Timing wholeCheck(const std::string& alias, MatchMode mode, int distance)
 {
     engine::Database database;
     engine::Table tbSubj("tbSubj");
@@ -127,6 +127,7 @@ Timing wholeCheck(const std::string& alias, MatchMode mode)
     CountingReport report;
     check::CheckOptions options;
     options.match = mode;
+    options.distance = distance;
     resetPeakMemory();
     Stopwatch watch;
     check::runDuplicateCheck(components, report, "", options);
@@ -142,9 +143,10 @@ MatchMode modeNamed(const std::string& name)
 }
 
 // One whole check in a fresh process.
-Timing inChild(const std::string& alias, MatchMode mode)
+Timing inChild(const std::string& alias, MatchMode mode, int distance = 1)
 {
-    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --match-run " + alias + " " + modeName(mode);
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --match-run " + alias + " "
+        + modeName(mode) + " " + std::to_string(distance);
     std::FILE* child = ::popen(command.c_str(), "r");
     if (!child)
         throw std::runtime_error("cannot start " + command);
@@ -155,11 +157,11 @@ Timing inChild(const std::string& alias, MatchMode mode)
     return timing;
 }
 
-Timing bestOf(int runs, const std::string& alias, MatchMode mode)
+Timing bestOf(int runs, const std::string& alias, MatchMode mode, int distance = 1)
 {
-    Timing best = inChild(alias, mode);
+    Timing best = inChild(alias, mode, distance);
     for (int i = 1; i < runs; ++i) {
-        const Timing next = inChild(alias, mode);
+        const Timing next = inChild(alias, mode, distance);
         if (next.seconds < best.seconds)
             best = next;
     }
@@ -170,12 +172,16 @@ void speed(const char* what, const std::string& alias, std::size_t rows)
 {
     constexpr std::array<MatchMode, 3> modes = {MatchMode::Exact, MatchMode::Fingerprint, MatchMode::Similar};
     inChild(alias, MatchMode::Exact); // warm the page cache
+    // Best of five: on a shared machine single runs vary by a third.
+    constexpr int runs = 5;
     std::array<Timing, 3> big, small;
     for (std::size_t m = 0; m < modes.size(); ++m) {
-        big[m] = bestOf(2, alias, modes[m]);
-        small[m] = bestOf(2, alias + "Small", modes[m]);
+        big[m] = bestOf(runs, alias, modes[m]);
+        small[m] = bestOf(runs, alias + "Small", modes[m]);
     }
-    std::printf("\nMatch modes, %s, %zu rows (whole check, each in a process of its own, best of 2)\n", what, rows);
+    const Timing farSmall = bestOf(2, alias + "Small", MatchMode::Similar, 2);
+    std::printf("\nMatch modes, %s, %zu rows (whole check, each in a process of its own, best of %d)\n", what, rows,
+        runs);
     for (std::size_t m = 0; m < modes.size(); ++m) {
         const std::string name = modeName(modes[m]);
         line(name + ": whole check (" + std::to_string(big[m].lines) + " lines)", big[m].seconds, "s");
@@ -185,13 +191,15 @@ void speed(const char* what, const std::string& alias, std::size_t rows)
     }
     line("fingerprint / exact", big[1].seconds / big[0].seconds, "", atMost(1.5), big[1].seconds <= 1.5 * big[0].seconds);
     line("similar / exact", big[2].seconds / big[0].seconds, "", atMost(4), big[2].seconds <= 4 * big[0].seconds);
+    line("similar, distance 2, " + std::to_string(rows / 10) + " rows: whole check", farSmall.seconds, "s");
+    line("  against distance 1 on those rows", farSmall.seconds / small[2].seconds, "times");
 }
 
 } // namespace
 
-int matchRun(const std::string& alias, const std::string& mode)
+int matchRun(const std::string& alias, const std::string& mode, int distance)
 {
-    const Timing timing = wholeCheck(alias, modeNamed(mode));
+    const Timing timing = wholeCheck(alias, modeNamed(mode), distance);
     std::printf("%.6f %zu %.3f\n", timing.seconds, timing.lines, timing.peakMb);
     return 0;
 }

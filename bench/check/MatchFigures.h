@@ -13,7 +13,8 @@ namespace kontrola::checkbench {
 void printMatchFigures(std::size_t rows, std::size_t qualityRows);
 
 // The child's part: one whole check of `alias` in `mode` (exact,
-// fingerprint, similar); prints "SECONDS LINES PEAK_MB".
-int matchRun(const std::string& alias, const std::string& mode);
+// fingerprint, similar; similar within `distance`); prints
+// "SECONDS LINES PEAK_MB".
+int matchRun(const std::string& alias, const std::string& mode, int distance = 1);
 
 } // namespace kontrola::checkbench
