@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -245,7 +246,10 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
         std::size_t filings = 0;
         for (std::size_t k = firstKey[t]; k < firstKey[t + 1]; ++k)
             filings += filingCounts_[k];
-        shares[t].room = filings / 256 + filings / 2048 + 256;
+        // An even share, an eighth more, and a margin for chance that a
+        // few filings need not fill with untouched pages.
+        const std::size_t even = filings / 256;
+        shares[t].room = even + even / 8 + 4 * static_cast<std::size_t>(std::sqrt(static_cast<double>(even))) + 32;
         shares[t].memory = LargeBuffer(256 * shares[t].room * sizeof(std::uint64_t));
     }
     onThreads(parts, [&](unsigned t) {
