@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <mutex>
 
@@ -159,7 +160,7 @@ bool holdsNonAsciiLetter(const icu::UnicodeString& text)
 
 } // namespace
 
-Fingerprinter::Fingerprinter() : bmp_(0x10000), known_(0x10000, false)
+Fingerprinter::Fingerprinter() : bmp_(0x100)
 {
     const auto forms = legalForms();
     static_assert(sizeof(formsStartingWith_[0]) * 8 >= 16, "a bit for every legal form");
@@ -231,11 +232,15 @@ Fingerprinter::Folded Fingerprinter::computeFold(char32_t c)
 const Fingerprinter::Folded& Fingerprinter::fold(char32_t c)
 {
     if (c < 0x10000) {
-        if (!known_[c]) {
-            bmp_[c] = computeFold(c);
-            known_[c] = true;
+        std::unique_ptr<FoldPage>& page = bmp_[c >> 8];
+        if (!page) {
+            page = std::make_unique<FoldPage>();
+            std::fill(std::begin(page->folded), std::end(page->folded), Folded{unknown, 0});
         }
-        return bmp_[c];
+        Folded& folded = page->folded[c & 0xFF];
+        if (folded.offset == unknown)
+            folded = computeFold(c);
+        return folded;
     }
     const auto found = astral_.find(c);
     if (found != astral_.end())

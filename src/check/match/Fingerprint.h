@@ -79,10 +79,15 @@ private:
     char ascii_[128] = {};
     bool asciiPlain_ = false;
     std::string pool_;
-    // Characters of the Basic Multilingual Plane by code point; known_ says
-    // which are filled in.
-    std::vector<Folded> bmp_;
-    std::vector<bool> known_;
+    // Characters of the Basic Multilingual Plane by code point, in pages of
+    // 256 made when a character of theirs first comes: a name uses a few
+    // pages, and a check of a small company should not pay for all of them.
+    // An entry not yet filled in has the offset `unknown`.
+    static constexpr std::uint32_t unknown = 0xFFFFFFFFu;
+    struct FoldPage {
+        Folded folded[256];
+    };
+    std::vector<std::unique_ptr<FoldPage>> bmp_;
     std::unordered_map<char32_t, Folded> astral_;
 
     // By a token's first byte, a bit for each legal form (by its place in
