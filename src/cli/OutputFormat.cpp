@@ -3,8 +3,13 @@
 #include "cli/VisibleText.h"
 
 #include <nlohmann/json.hpp>
+#include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace kontrola::cli {
 
@@ -44,12 +49,66 @@ std::string dump(const Json& value)
     return escapeBidiControls(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-Json keyObject(const check::RecordIdentity& record)
+// A value as a JSON string, appended: valid UTF-8 with no control below
+// 0x20 is written as it is but for a quote, a backslash and the
+// bidirectional controls, which is what nlohmann-json and the escaping
+// above make of it; anything else goes through them. Repeats are written by
+// the hundred thousand, and most names take the first way.
+void appendJsonString(std::string& out, std::string_view value)
 {
-    Json key = Json::object();
-    for (const check::KeyValue& part : record.key)
-        key[part.column] = part.value;
-    return key;
+    if (value.size() > static_cast<std::size_t>(INT32_MAX)) {
+        out += jsonString(value);
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
+    const auto length = static_cast<std::int32_t>(value.size());
+    const std::size_t start = out.size();
+    out += '"';
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0x20) { // a control, or not UTF-8 (negative)
+            out.resize(start);
+            out += jsonString(value);
+            return;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (isBidiControl(static_cast<char32_t>(c))) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out.append(value.data() + at, static_cast<std::size_t>(i - at));
+        }
+    }
+    out += '"';
+}
+
+// A record's key values as a JSON object of column to value; a column named
+// twice keeps its first place and its last value, as a JSON object does.
+void appendKeyObject(std::string& out, const check::RecordIdentity& record)
+{
+    std::vector<std::pair<std::string_view, std::string_view>> members;
+    for (const check::KeyValue& part : record.key) {
+        const auto same = std::find_if(members.begin(), members.end(),
+            [&](const auto& member) { return member.first == part.column; });
+        if (same != members.end())
+            same->second = part.value;
+        else
+            members.emplace_back(part.column, part.value);
+    }
+    out += '{';
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonString(out, members[i].first);
+        out += ':';
+        appendJsonString(out, members[i].second);
+    }
+    out += '}';
 }
 
 // A key part for a TSV field: ";" and "=" are escaped too, so the pairs can
@@ -91,21 +150,28 @@ std::string tsvLine(const check::Repeat& repeat)
 
 std::string jsonLine(const check::Repeat& repeat)
 {
-    Json line = Json::object();
-    line["company"] = std::string(repeat.company);
-    line["first"] = std::string(repeat.first);
-    line["name"] = std::string(repeat.name);
+    std::string line = "{\"company\":";
+    appendJsonString(line, repeat.company);
+    line += ",\"first\":";
+    appendJsonString(line, repeat.first);
+    line += ",\"name\":";
+    appendJsonString(line, repeat.name);
     if (repeat.firstRecord && repeat.record) {
-        line["first_position"] = repeat.firstRecord->position;
-        line["position"] = repeat.record->position;
-        line["first_key"] = keyObject(*repeat.firstRecord);
-        line["key"] = keyObject(*repeat.record);
+        line += ",\"first_position\":" + std::to_string(repeat.firstRecord->position);
+        line += ",\"position\":" + std::to_string(repeat.record->position);
+        line += ",\"first_key\":";
+        appendKeyObject(line, *repeat.firstRecord);
+        line += ",\"key\":";
+        appendKeyObject(line, *repeat.record);
     }
     if (!repeat.match.empty()) {
-        line["match"] = std::string(repeat.match);
-        line["group"] = std::string(repeat.group);
+        line += ",\"match\":";
+        appendJsonString(line, repeat.match);
+        line += ",\"group\":";
+        appendJsonString(line, repeat.group);
     }
-    return dump(line);
+    line += '}';
+    return line;
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kontrola::cli {
 namespace {
 
@@ -132,6 +137,70 @@ TEST(FormatRepeat, RecordsAndMatchGroup)
     EXPECT_EQ(formatRepeat(OutputFormat::Json, repeat),
         R"({"company":"Alfa","first":"Mlin d.o.o.","name":"MLIN, d. o. o.","first_position":17,"position":4,)"
         R"("first_key":{"ID":"17","KRAJ":"Ljubljana; center"},"key":{},"match":"fingerprint","group":"d.o.o. mlin"})");
+}
+
+// The JSON line written by hand is the line nlohmann-json writes for the
+// same object, with the bidirectional controls escaped after it, for
+// values of random bytes, tricky ones among them, and key columns named
+// twice.
+TEST(FormatRepeat, JsonLinesAsNlohmannWritesThem)
+{
+    const std::vector<std::string> pieces = {"Mlin", " d.o.o.", "\"", "\\", "\t", "\n", std::string(1, '\0'), "\x1b",
+        "\x7f", "\xC5\xBD", "\xE2\x80\xAE", "\xE2\x81\xA9", "\xE2\x80\xAD\xE2\x80\x94", "\xC2\x85", "\xF0\x9F\x98\x80",
+        "\xEF\xBF\xBF", "\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x80"};
+    std::mt19937 random(3);
+    const auto value = [&] {
+        std::string text;
+        for (unsigned n = random() % 5; n > 0; --n)
+            text += pieces[random() % pieces.size()];
+        return text;
+    };
+    const auto reference = [](const nlohmann::ordered_json& line) {
+        std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        const std::pair<const char*, const char*> bidi[] = {{"\xE2\x80\xAA", "\\u202a"}, {"\xE2\x80\xAB", "\\u202b"},
+            {"\xE2\x80\xAC", "\\u202c"}, {"\xE2\x80\xAD", "\\u202d"}, {"\xE2\x80\xAE", "\\u202e"},
+            {"\xE2\x81\xA6", "\\u2066"}, {"\xE2\x81\xA7", "\\u2067"}, {"\xE2\x81\xA8", "\\u2068"},
+            {"\xE2\x81\xA9", "\\u2069"}};
+        for (const auto& [raw, escaped] : bidi)
+            for (std::size_t at; (at = text.find(raw)) != std::string::npos;)
+                text.replace(at, 3, escaped);
+        return text;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const std::string company = value(), first = value(), name = value(), match = value(), group = value();
+        const std::string columns[] = {value(), value(), "ID"};
+        std::vector<check::KeyValue> firstKey, key;
+        for (unsigned n = random() % 4; n > 0; --n) {
+            firstKey.push_back({columns[random() % 3], value()});
+            key.push_back({columns[random() % 3], value()});
+        }
+        const check::RecordIdentity firstRecord{random() % 1000000, firstKey};
+        const check::RecordIdentity record{random() % 1000000, key};
+        check::Repeat repeat{company, first, name};
+        nlohmann::ordered_json line = nlohmann::ordered_json::object();
+        line["company"] = company;
+        line["first"] = first;
+        line["name"] = name;
+        if (i % 2) {
+            repeat.firstRecord = &firstRecord;
+            repeat.record = &record;
+            line["first_position"] = firstRecord.position;
+            line["position"] = record.position;
+            line["first_key"] = nlohmann::ordered_json::object();
+            for (const auto& part : firstKey)
+                line["first_key"][part.column] = part.value;
+            line["key"] = nlohmann::ordered_json::object();
+            for (const auto& part : key)
+                line["key"][part.column] = part.value;
+        }
+        if (i % 3 && !match.empty()) {
+            repeat.match = match;
+            repeat.group = group;
+            line["match"] = match;
+            line["group"] = group;
+        }
+        ASSERT_EQ(formatRepeat(OutputFormat::Json, repeat), reference(line)) << "line " << i;
+    }
 }
 
 } // namespace
