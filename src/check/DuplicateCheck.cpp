@@ -27,23 +27,16 @@ void checkSubjects(engine::Table& tbSubj, RepeatFinder& finder, Report& report, 
         tbSubj.next();
     }
     if (!tbSubj.eof()) {
-        // Records with key values go one by one, so their batches need no preparing.
-        const std::unique_ptr<NamePreparer> preparer = identity ? nullptr : finder.preparer();
+        const std::unique_ptr<NamePreparer> preparer = finder.preparer();
         readAhead(tbSubj, identity, record.position, preparer.get(),
             [&](std::span<const std::string_view> names, std::uint64_t first, std::span<std::vector<KeyValue>> keys,
                 const PreparedNames* prepared) {
-                if (!identity) {
-                    if (prepared)
-                        finder.addMany(names, *prepared, first, report);
-                    else
-                        finder.addMany(names, first, report);
-                    return;
-                }
-                for (std::size_t i = 0; i < names.size(); ++i) {
-                    record.position = first + i;
-                    record.key.swap(keys[i]);
-                    finder.add(names[i], record, report);
-                }
+                if (identity)
+                    finder.addIdentified(names, keys, first, prepared, report);
+                else if (prepared)
+                    finder.addMany(names, *prepared, first, report);
+                else
+                    finder.addMany(names, first, report);
             });
     }
     finder.finish(report);

@@ -28,6 +28,34 @@ void ExactFinder::add(std::string_view name, const RecordIdentity& record, Repor
         firstRecords_.push_back(record);
 }
 
+void ExactFinder::addIdentified(std::span<const std::string_view> names, std::span<std::vector<KeyValue>> keys,
+    std::uint64_t firstPosition, const PreparedNames* prepared, Report& report)
+{
+    sightings_.resize(names.size());
+    if (prepared)
+        seen_.seeMany(names, *prepared, sightings_);
+    else
+        seen_.seeMany(names, sightings_);
+    // As add does record by record: the sightings number new entries in
+    // order, so each entry's first record is kept before a repeat names it.
+    RecordIdentity record;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        record.position = firstPosition + i;
+        record.key.swap(keys[i]);
+        const Sighting& sighting = sightings_[i];
+        if (!sighting.first.empty()) {
+            Repeat repeat{company_, sighting.first, names[i]};
+            if (identity_) {
+                repeat.firstRecord = &firstRecords_[sighting.entry];
+                repeat.record = &record;
+            }
+            report.add(repeat);
+        } else if (identity_ && sighting.entry == firstRecords_.size()) {
+            firstRecords_.push_back(record);
+        }
+    }
+}
+
 } // namespace kontrola::check
 
 namespace kontrola::check {
@@ -52,8 +80,7 @@ void ExactFinder::reportSightings(std::span<const std::string_view> names, Repor
 
 std::unique_ptr<NamePreparer> ExactFinder::preparer() const
 {
-    // Records that keep their first record go one by one.
-    return identity_ ? nullptr : seen_.preparer();
+    return seen_.preparer();
 }
 
 void ExactFinder::addMany(std::span<const std::string_view> names, const PreparedNames& prepared,

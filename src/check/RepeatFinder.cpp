@@ -20,6 +20,17 @@ void RepeatFinder::addMany(std::span<const std::string_view> names, std::uint64_
     }
 }
 
+void RepeatFinder::addIdentified(std::span<const std::string_view> names, std::span<std::vector<KeyValue>> keys,
+    std::uint64_t firstPosition, const PreparedNames*, Report& report)
+{
+    RecordIdentity record;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        record.position = firstPosition + i;
+        record.key.swap(keys[i]);
+        add(names[i], record, report);
+    }
+}
+
 std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyCollator* collator,
     std::string_view company)
 {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kontrola::check {
 
@@ -32,6 +33,11 @@ public:
     // a preparer (nullptr: none); addMany then takes each batch with the
     // preparer's work and reports exactly what it would report without.
     virtual std::unique_ptr<NamePreparer> preparer() const { return nullptr; }
+    // Records in table order with their key values (which it may take), the
+    // first at `firstPosition`, and the preparer's work where there was any:
+    // the same as add for each in turn, but a mode may look ahead.
+    virtual void addIdentified(std::span<const std::string_view> names, std::span<std::vector<KeyValue>> keys,
+        std::uint64_t firstPosition, const PreparedNames* prepared, Report& report);
     virtual void addMany(std::span<const std::string_view> names, const PreparedNames& prepared,
         std::uint64_t firstPosition, Report& report)
     {
