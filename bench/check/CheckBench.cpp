@@ -30,6 +30,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <iostream>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -261,20 +262,34 @@ int main(int argc, char** argv)
         names.reserve(rows);
         for (std::size_t i = 0; i < rows; ++i)
             names.push_back(benchName(i));
-        double mapSeconds = 1e9;
+        // In batches, as the check keys a table's names (looking a few names
+        // ahead); one by one, as it keys the first records of a table.
+        double mapSeconds = 1e9, oneByOneSeconds = 1e9;
         std::size_t mapBytes = 0;
         for (int run = 0; run < 3; ++run) {
             check::SeenNameMap map(locale);
+            std::vector<std::string_view> views(4096);
+            std::vector<check::Sighting> sightings(views.size());
             Stopwatch watch;
-            for (const auto& name : names)
-                map.firstNameFor(name);
+            for (std::size_t start = 0; start < names.size(); start += views.size()) {
+                const std::size_t n = std::min(views.size(), names.size() - start);
+                for (std::size_t i = 0; i < n; ++i)
+                    views[i] = names[start + i];
+                map.seeMany(std::span(views).first(n), std::span(sightings).first(n));
+            }
             mapSeconds = std::min(mapSeconds, watch.seconds());
             mapBytes = map.memoryUsed();
+            check::SeenNameMap oneByOne(locale);
+            Stopwatch oneByOneWatch;
+            for (const auto& name : names)
+                oneByOne.firstNameFor(name);
+            oneByOneSeconds = std::min(oneByOneSeconds, oneByOneWatch.seconds());
         }
         const double naiveSeconds = naiveKeying(names, locale);
         std::printf("\nKeying %zu names in memory\n", rows);
         figure("seen-names hash table: names keyed per second", rows / mapSeconds / 1e6, "million", "target >= 10",
             rows / mapSeconds >= 10e6);
+        figure("  one by one (a table's first records)", rows / oneByOneSeconds / 1e6, "million");
         figure("unordered_map of UTF-16 copies, for comparison", rows / naiveSeconds / 1e6, "million");
         // The ratio holds however busy the machine is.
         figure("seen-names table / unordered_map", naiveSeconds / mapSeconds, "times");
