@@ -14,7 +14,11 @@ ExactFinder::ExactFinder(std::unique_ptr<SeenNames> seen, std::string_view compa
 
 void ExactFinder::add(std::string_view name, const RecordIdentity& record, Report& report)
 {
-    const Sighting sighting = seen_.see(name);
+    take(seen_.see(name), name, record, report);
+}
+
+void ExactFinder::take(const Sighting& sighting, std::string_view name, const RecordIdentity& record, Report& report)
+{
     if (!sighting.first.empty()) {
         Repeat repeat{company_, sighting.first, name};
         if (identity_) {
@@ -36,23 +40,13 @@ void ExactFinder::addIdentified(std::span<const std::string_view> names, std::sp
         seen_.seeMany(names, *prepared, sightings_);
     else
         seen_.seeMany(names, sightings_);
-    // As add does record by record: the sightings number new entries in
-    // order, so each entry's first record is kept before a repeat names it.
+    // Taken in order, as add takes them: the sightings number new entries
+    // in order, so each entry's first record is kept before a repeat names it.
     RecordIdentity record;
     for (std::size_t i = 0; i < names.size(); ++i) {
         record.position = firstPosition + i;
         record.key.swap(keys[i]);
-        const Sighting& sighting = sightings_[i];
-        if (!sighting.first.empty()) {
-            Repeat repeat{company_, sighting.first, names[i]};
-            if (identity_) {
-                repeat.firstRecord = &firstRecords_[sighting.entry];
-                repeat.record = &record;
-            }
-            report.add(repeat);
-        } else if (identity_ && sighting.entry == firstRecords_.size()) {
-            firstRecords_.push_back(record);
-        }
+        take(sightings_[i], names[i], record, report);
     }
 }
 

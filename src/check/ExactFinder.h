@@ -27,6 +27,9 @@ public:
     void finish(Report&) override {}
 
 private:
+    // Reports a repeat that `sighting` found for a record, or keeps the
+    // record as its entry's first.
+    void take(const Sighting& sighting, std::string_view name, const RecordIdentity& record, Report& report);
     // A repeat for each of the names whose sighting (in sightings_) found a first name.
     void reportSightings(std::span<const std::string_view> names, Report& report) const;
 
