@@ -140,23 +140,28 @@ TEST_F(PipelinedCheckTest, ALargeTableGivesTheSameReportInTwoThreads)
 }
 
 // Fingerprints made by both threads (as many by each as keeps both busy)
-// and by one: the same report in each match mode.
+// and by one: the same report in each match mode, with and without the
+// records' positions and key values.
 TEST_F(PipelinedCheckTest, EachMatchModeGivesTheSameReportInTwoThreads)
 {
     const std::size_t rows = 2 * check::CheckOptions::defaultReadAheadAfter + 777;
     largeTable(rows).write(subjekt());
-    for (const auto match : {check::MatchMode::Fingerprint, check::MatchMode::Similar}) {
-        IdentityReport aloneInto;
-        const Outcome alone = run(aloneInto, {.match = match, .readAheadAfter = never});
-        ASSERT_TRUE(alone.failure.empty()) << alone.failure;
-        ASSERT_GT(alone.lines.size(), rows / 5);
-        for (const std::uint64_t after : {check::CheckOptions::defaultReadAheadAfter, std::uint64_t{0}, std::uint64_t{1}})
-            for (int round = 0; round < 2; ++round) {
-                IdentityReport into;
-                EXPECT_EQ(run(into, {.match = match, .readAheadAfter = after}), alone)
-                    << "match mode " << static_cast<int>(match) << ", read ahead after " << after;
-            }
-    }
+    for (const auto match : {check::MatchMode::Fingerprint, check::MatchMode::Similar})
+        for (const bool identity : {false, true}) {
+            IdentityReport aloneInto;
+            const Outcome alone =
+                run(aloneInto, {.match = match, .recordIdentity = identity, .readAheadAfter = never});
+            ASSERT_TRUE(alone.failure.empty()) << alone.failure;
+            ASSERT_GT(alone.lines.size(), rows / 5);
+            for (const std::uint64_t after :
+                {check::CheckOptions::defaultReadAheadAfter, std::uint64_t{0}, std::uint64_t{1}})
+                for (int round = 0; round < 2; ++round) {
+                    IdentityReport into;
+                    EXPECT_EQ(run(into, {.match = match, .recordIdentity = identity, .readAheadAfter = after}), alone)
+                        << "match mode " << static_cast<int>(match) << ", identity " << identity
+                        << ", read ahead after " << after;
+                }
+        }
 }
 
 // The file ends inside a block far into the table: the lines before the

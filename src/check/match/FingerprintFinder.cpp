@@ -24,21 +24,25 @@ void FingerprintFinder::report(std::string_view name, std::string_view key, cons
 
 void FingerprintFinder::add(std::string_view name, const RecordIdentity& record, Report& report)
 {
-    if (!fingerprinter_.make(name, key_))
-        return;
-    const KeyGroups::Group group = groups_.see(key_.text, name);
+    if (fingerprinter_.make(name, key_))
+        take(name, key_.text, ByteKeyTable::hash(key_.text), record, report);
+}
+
+void FingerprintFinder::take(std::string_view name, std::string_view key, std::uint64_t hash,
+    const RecordIdentity& record, Report& report)
+{
+    const KeyGroups::Group group = groups_.see(key, hash, name);
     if (group.added) {
         if (identity_)
             firstRecords_.push_back(record);
         return;
     }
-    this->report(name, key_.text, group, &record, report);
+    this->report(name, key, group, &record, report);
 }
 
 std::unique_ptr<NamePreparer> FingerprintFinder::preparer() const
 {
-    // Records that keep their first record go one by one.
-    return identity_ ? nullptr : std::make_unique<FingerprintPreparer>();
+    return std::make_unique<FingerprintPreparer>();
 }
 
 void FingerprintFinder::addMany(std::span<const std::string_view> names, const PreparedNames& prepared,
@@ -53,6 +57,21 @@ void FingerprintFinder::addMany(std::span<const std::string_view> names, const P
             });
     if (!walked)
         RepeatFinder::addMany(names, firstPosition, report);
+}
+
+void FingerprintFinder::addIdentified(std::span<const std::string_view> names, std::span<std::vector<KeyValue>> keys,
+    std::uint64_t firstPosition, const PreparedNames* prepared, Report& report)
+{
+    RecordIdentity record;
+    const bool walked = prepared
+        && fingerprints_.forEach(names, *prepared, [this](std::uint64_t hash) { groups_.prefetch(hash); },
+            [&](std::size_t j, std::string_view key, std::size_t, std::uint64_t hash) {
+                record.position = firstPosition + j;
+                record.key.swap(keys[j]);
+                take(names[j], key, hash, record, report);
+            });
+    if (!walked)
+        RepeatFinder::addIdentified(names, keys, firstPosition, prepared, report);
 }
 
 } // namespace kontrola::check::match

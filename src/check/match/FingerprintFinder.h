@@ -22,11 +22,16 @@ public:
     std::unique_ptr<NamePreparer> preparer() const override;
     void addMany(std::span<const std::string_view> names, const PreparedNames& prepared, std::uint64_t firstPosition,
         Report& report) override;
+    void addIdentified(std::span<const std::string_view> names, std::span<std::vector<KeyValue>> keys,
+        std::uint64_t firstPosition, const PreparedNames* prepared, Report& report) override;
     void finish(Report&) override {}
 
 private:
     void report(std::string_view name, std::string_view key, const KeyGroups::Group& group,
         const RecordIdentity* record, Report& report);
+    // A record whose name has `key`: the first of its group, kept, or a repeat.
+    void take(std::string_view name, std::string_view key, std::uint64_t hash, const RecordIdentity& record,
+        Report& report);
 
     Fingerprinter fingerprinter_;
     // A batch's fingerprints, those the reading thread left made here.

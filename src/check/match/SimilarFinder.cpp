@@ -98,8 +98,7 @@ void SimilarFinder::add(std::string_view name, const RecordIdentity& record, Rep
 
 std::unique_ptr<NamePreparer> SimilarFinder::preparer() const
 {
-    // Records that keep their identity go one by one.
-    return identity_ ? nullptr : std::make_unique<FingerprintPreparer>();
+    return std::make_unique<FingerprintPreparer>();
 }
 
 void SimilarFinder::addMany(std::span<const std::string_view> names, const PreparedNames& prepared,
@@ -112,6 +111,21 @@ void SimilarFinder::addMany(std::span<const std::string_view> names, const Prepa
             });
     if (!walked)
         RepeatFinder::addMany(names, firstPosition, report);
+}
+
+void SimilarFinder::addIdentified(std::span<const std::string_view> names, std::span<std::vector<KeyValue>> keys,
+    std::uint64_t firstPosition, const PreparedNames* prepared, Report& report)
+{
+    const bool walked = prepared
+        && fingerprints_.forEach(names, *prepared, [this](std::uint64_t hash) { nodes_.prefetch(hash); },
+            [&](std::size_t j, std::string_view key, std::size_t wordsSize, std::uint64_t hash) {
+                addKey(names[j], key, wordsSize, hash);
+                if (identity_) {
+                    identities_.push_back(RecordIdentity{firstPosition + j, std::move(keys[j])});
+                }
+            });
+    if (!walked)
+        RepeatFinder::addIdentified(names, keys, firstPosition, prepared, report);
 }
 
 void SimilarFinder::finish(Report& report)

@@ -39,6 +39,8 @@ public:
     std::unique_ptr<NamePreparer> preparer() const override;
     void addMany(std::span<const std::string_view> names, const PreparedNames& prepared, std::uint64_t firstPosition,
         Report& report) override;
+    void addIdentified(std::span<const std::string_view> names, std::span<std::vector<KeyValue>> keys,
+        std::uint64_t firstPosition, const PreparedNames* prepared, Report& report) override;
     void finish(Report& report) override;
 
     std::size_t memoryUsed() const;
