@@ -204,7 +204,7 @@ int main(int argc, char** argv)
         }
 
         // Per company: connecting (attach, login, transaction) against reading and keying.
-        double attach = 0, read = 0;
+        double attach = 0, read = 0, serverAttach = 0, serverRead = 0, serverDetach = 0;
         {
             engine::Database database;
             engine::Table tbSubj("tbSubj");
@@ -217,16 +217,27 @@ int main(int argc, char** argv)
             for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
                 check::prepareConnection(components, window, true, password);
                 database.params().emplace_back(tbPodjetje.fieldText("DataBase"));
+                const double s0 = processCpuSeconds(serverPid);
                 Stopwatch connecting;
                 database.setConnected(true);
                 attach += connecting.seconds();
+                const double s1 = processCpuSeconds(serverPid);
                 Stopwatch reading;
                 check::runDuplicateCheck(components, report, "x");
                 read += reading.seconds();
+                const double s2 = processCpuSeconds(serverPid);
+                database.setConnected(false);
+                const double s3 = processCpuSeconds(serverPid);
+                serverAttach += s1 - s0;
+                serverRead += s2 - s1;
+                serverDetach += s3 - s2;
             }
         }
         std::printf("  %-40s %8.2f ms\n", "per company: attaching", attach / companies * 1e3);
         std::printf("  %-40s %8.2f ms\n", "per company: reading and keying", read / companies * 1e3);
+        // The server's share: what it spends per company whoever the client is.
+        std::printf("  %-40s %8.2f ms attaching, %.2f ms reading, %.2f ms detaching\n", "per company: server processor time",
+            serverAttach / companies * 1e3, serverRead / companies * 1e3, serverDetach / companies * 1e3);
     } catch (const std::exception& error) {
         std::cerr << "companies_bench: " << error.what() << "\n";
         std::system((script + "stop '" + serverDir.string() + "'").c_str());
