@@ -160,7 +160,7 @@ bool holdsNonAsciiLetter(const icu::UnicodeString& text)
 
 } // namespace
 
-Fingerprinter::Fingerprinter() : bmp_(0x100)
+Fingerprinter::Fingerprinter() : pool_(poolSpare, '\0'), bmp_(0x100)
 {
     const auto forms = legalForms();
     static_assert(sizeof(formsStartingWith_[0]) * 8 >= 16, "a bit for every legal form");
@@ -210,7 +210,6 @@ Fingerprinter::Folded Fingerprinter::computeFold(char32_t c)
         transform_->transliterate(text);
     }
     text.foldCase();
-    Folded folded{static_cast<std::uint32_t>(pool_.size()), 0};
     std::string out;
     for (std::int32_t i = 0; i < text.length();) {
         const UChar32 cp = text.char32At(i);
@@ -224,8 +223,12 @@ Fingerprinter::Folded Fingerprinter::computeFold(char32_t c)
             out += ' ';
         }
     }
+    // Eight bytes to spare after the last, so a short fold is copied eight
+    // bytes at a time.
+    pool_.resize(pool_.size() - poolSpare);
+    const Folded folded{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(out.size())};
     pool_ += out;
-    folded.size = static_cast<std::uint32_t>(out.size());
+    pool_.append(poolSpare, '\0');
     return folded;
 }
 
@@ -290,6 +293,8 @@ bool Fingerprinter::split(std::string_view name)
             folded_.resize(std::max(room, 2 * folded_.size()));
         if (c < 0)
             folded_[size] = ' ';
+        else if (f.size <= poolSpare)
+            std::memcpy(folded_.data() + size, pool_.data() + f.offset, poolSpare); // room has eight to spare
         else
             std::memcpy(folded_.data() + size, pool_.data() + f.offset, f.size);
         size += piece;
@@ -369,22 +374,24 @@ std::size_t Fingerprinter::appendKey(std::string& text) const
     for (const auto form : forms_)
         keySize += form.size() + 1;
     const std::size_t start = text.size();
-    text.resize(start + keySize - 1);
+    // Eight bytes to spare while writing: the words (in folded_, which has
+    // eight to spare too) go eight bytes at a time.
+    text.resize(start + keySize - 1 + 8);
     char* const keyStart = text.data() + start;
     char* out = keyStart;
-    bool first = true;
-    auto put = [&](std::string_view piece) {
-        if (!first)
-            *out++ = ' ';
-        first = false;
-        std::memcpy(out, piece.data(), piece.size());
-        out += piece.size();
-    };
-    for (const auto word : words_)
-        put(word);
-    const auto wordsSize = static_cast<std::size_t>(out - keyStart);
-    for (const auto form : forms_)
-        put(form);
+    for (const auto word : words_) {
+        for (std::size_t at = 0; at < word.size(); at += 8)
+            std::memcpy(out + at, word.data() + at, 8);
+        out += word.size();
+        *out++ = ' ';
+    }
+    const auto wordsSize = static_cast<std::size_t>(out - keyStart) - (words_.empty() ? 0 : 1);
+    for (const auto form : forms_) {
+        std::memcpy(out, form.data(), form.size());
+        out += form.size();
+        *out++ = ' ';
+    }
+    text.resize(start + keySize - 1);
     return wordsSize;
 }
 

@@ -78,7 +78,8 @@ private:
     // separator, 0 for nothing. Filled from the transform at construction.
     char ascii_[128] = {};
     bool asciiPlain_ = false;
-    std::string pool_;
+    static constexpr std::size_t poolSpare = 8;
+    std::string pool_; // the folds, then poolSpare zero bytes
     // Characters of the Basic Multilingual Plane by code point, in pages of
     // 256 made when a character of theirs first comes: a name uses a few
     // pages, and a check of a small company should not pay for all of them.
