@@ -13,6 +13,7 @@
 #include <iterator>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 namespace kontrola::check::match {
 
@@ -23,22 +24,21 @@ namespace {
 // leaves.
 constexpr const char* latinTransform = "Latin-ASCII";
 
-// A run of tokens that spells a legal form: how many tokens it takes.
-std::size_t legalFormAt(const std::vector<std::string_view>& tokens, std::size_t at, const LegalForm& form)
+// Whether tokens[from, to) spell a legal form's letters, as pieces of a
+// letter or two ("d. o. o.", "G.m.b.H.") or, where the form allows, as one
+// plain word ("doo").
+bool spells(std::span<const std::string_view> tokens, std::size_t from, std::size_t to, const LegalForm& form)
 {
-    if (tokens[at][0] != form.letters[0])
-        return 0; // the quick answer for most words
-    if (tokens[at] == form.letters)
-        return form.plainWord ? 1 : 0;
-    // Spelt in pieces ("d. o. o.", "G.m.b.H."): every piece a letter or two.
+    if (to - from == 1)
+        return form.plainWord && tokens[from] == form.letters;
     std::size_t spelt = 0;
-    std::size_t next = at;
-    while (next < tokens.size() && tokens[next].size() <= 2 && spelt < form.letters.size()
-        && form.letters.substr(spelt, tokens[next].size()) == tokens[next]) {
-        spelt += tokens[next].size();
-        ++next;
+    for (std::size_t t = from; t < to; ++t) {
+        const std::string_view piece = tokens[t];
+        if (piece.size() > 2 || form.letters.substr(spelt, piece.size()) != piece)
+            return false;
+        spelt += piece.size();
     }
-    return spelt == form.letters.size() && next - at >= 2 ? next - at : 0;
+    return spelt == form.letters.size();
 }
 
 // The first eight bytes of a text, zero-padded, as a big-endian number: two
@@ -137,14 +137,33 @@ std::uint64_t bytesBetween(std::uint64_t word, std::uint8_t low, std::uint8_t hi
         & everyByte(0x80);
 }
 
-// Eight ASCII bytes folded the plain way: letters lowered, digits kept,
-// the rest blanks.
+// Eight ASCII bytes folded the plain way: letters lowered, digits kept, a
+// dot kept, white space a blank and any other character a comma. The three
+// separators stay apart because a legal form spelt in pieces is joined by
+// dots and blanks only ("d. o. o."), never by other punctuation ("D, d.o.o.").
 std::uint64_t foldPlainAscii(std::uint64_t word)
 {
     const std::uint64_t upper = bytesBetween(word, 'A', 'Z');
     const std::uint64_t alnum = upper | bytesBetween(word, 'a', 'z') | bytesBetween(word, '0', '9');
-    const std::uint64_t keep = (alnum >> 7) * 0xFF;
-    return ((word | (upper >> 2)) & keep) | (everyByte(' ') & ~keep);
+    const std::uint64_t dot = bytesBetween(word, '.', '.');
+    const std::uint64_t blank = bytesBetween(word, ' ', ' ') | bytesBetween(word, '\t', '\r');
+    const std::uint64_t keep = ((alnum | dot) >> 7) * 0xFF;
+    const std::uint64_t blanks = (blank >> 7) * 0xFF;
+    return ((word | (upper >> 2)) & keep) | (everyByte(' ') & blanks) | (everyByte(',') & ~keep & ~blanks);
+}
+
+// What a character that is no letter or digit folds to (see foldPlainAscii).
+char separatorFor(UChar32 c)
+{
+    return c == '.' ? '.' : u_isUWhiteSpace(c) ? ' ' : ',';
+}
+
+// Whether a byte of folded text separates tokens: the three separators lie
+// below '0', and every byte of a token (a letter, a digit, UTF-8 beyond
+// ASCII) at or above it.
+bool isSeparator(char byte)
+{
+    return static_cast<unsigned char>(byte) < '0';
 }
 
 bool holdsNonAsciiLetter(const icu::UnicodeString& text)
@@ -175,13 +194,15 @@ Fingerprinter::Fingerprinter() : pool_(poolSpare, '\0'), bmp_(0x100)
         ascii_[c] = folded.size ? pool_[folded.offset] : '\0';
     }
     // Whether ICU folds ASCII the plain way (letters to lower case, digits
-    // as they are, the rest to a blank), so runs of it fold eight bytes at
-    // a time.
+    // as they are, the rest to its separator), so runs of it fold eight
+    // bytes at a time.
     asciiPlain_ = true;
     for (char32_t c = 0; c < 128; ++c) {
         const bool upper = c >= 'A' && c <= 'Z';
         const bool alnum = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        const char plain = upper ? static_cast<char>(c + 32) : alnum ? static_cast<char>(c) : ' ';
+        const char plain = upper ? static_cast<char>(c + 32)
+            : alnum             ? static_cast<char>(c)
+                                : separatorFor(static_cast<UChar32>(c));
         asciiPlain_ = asciiPlain_ && ascii_[c] == plain;
     }
 }
@@ -219,8 +240,8 @@ Fingerprinter::Folded Fingerprinter::computeFold(char32_t c)
             std::int32_t n = 0;
             U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(bytes), n, cp);
             out.append(bytes, static_cast<std::size_t>(n));
-        } else if (out.empty() || out.back() != ' ') {
-            out += ' ';
+        } else if (out.empty() || !isSeparator(out.back())) {
+            out += separatorFor(cp);
         }
     }
     // Eight bytes to spare after the last, so a short fold is copied eight
@@ -292,7 +313,7 @@ bool Fingerprinter::split(std::string_view name)
         if (folded_.size() < room)
             folded_.resize(std::max(room, 2 * folded_.size()));
         if (c < 0)
-            folded_[size] = ' ';
+            folded_[size] = ',';
         else if (f.size <= poolSpare)
             std::memcpy(folded_.data() + size, pool_.data() + f.offset, poolSpare); // room has eight to spare
         else
@@ -300,8 +321,8 @@ bool Fingerprinter::split(std::string_view name)
         size += piece;
     }
 
-    // Tokens: the runs of bytes that are not blanks, found eight bytes at a
-    // time from where each starts and ends.
+    // Tokens: the runs of bytes that are not separators, found eight bytes
+    // at a time from where each starts and ends.
     tokens_.clear();
     const char* text = folded_.data();
     bool inToken = false;
@@ -309,8 +330,8 @@ bool Fingerprinter::split(std::string_view name)
     for (std::size_t at = 0; at < size; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text + at, 8);
-        const std::uint64_t x = word ^ everyByte(' ');
-        std::uint64_t nonBlank = (((x & everyByte(0x7F)) + everyByte(0x7F)) | x) & everyByte(0x80);
+        // A byte at or above '0' (or beyond ASCII) is part of a token.
+        std::uint64_t nonBlank = (((word & everyByte(0x7F)) + everyByte(0x80 - '0')) | word) & everyByte(0x80);
         if (size - at < 8)
             nonBlank &= (std::uint64_t{1} << (8 * (size - at))) - 1;
         const std::uint64_t before = nonBlank << 8 | (inToken ? 0x80 : 0);
@@ -330,30 +351,106 @@ bool Fingerprinter::split(std::string_view name)
 
     words_.clear();
     forms_.clear();
-    const auto forms = legalForms();
-    for (std::size_t at = 0; at < tokens_.size();) {
-        std::size_t taken = 0;
+    const std::size_t count = tokens_.size();
+    for (std::size_t at = 0; at < count;) {
         const std::string_view token = tokens_[at];
-        if (token.size() <= legalFormMostLetters) {
-            // Only the forms that start with the token's first letter.
-            for (std::uint32_t candidates = formsStartingWith_[static_cast<unsigned char>(token[0])]; candidates;
-                 candidates &= candidates - 1) {
-                const LegalForm& form = forms[static_cast<std::size_t>(__builtin_ctz(candidates))];
-                if ((taken = legalFormAt(tokens_, at, form)) > 0) {
-                    forms_.push_back(form.key);
-                    break;
-                }
-            }
+        if (token.size() > 2) {
+            // A longer token is a form only as a plain word ("doo", "gmbh").
+            const LegalForm* form = token.size() <= legalFormMostLetters ? formSpeltBy(at, at + 1) : nullptr;
+            if (form)
+                forms_.push_back(form->key);
+            else
+                words_.push_back(token);
+            ++at;
+            continue;
         }
-        if (taken == 0) {
-            words_.push_back(token);
-            taken = 1;
-        }
-        at += taken;
+        // Tokens of a letter or two, joined by dots and blanks: a form may
+        // be spelt across them.
+        std::size_t end = at + 1;
+        while (end < count && tokens_[end].size() <= 2 && glueBefore(end) != Glue::other)
+            ++end;
+        readShortTokens(at, end);
+        at = end;
     }
     sortUnique(words_, true); // in folded_, which has eight bytes to spare
     sortUnique(forms_, false);
     return true;
+}
+
+Fingerprinter::Glue Fingerprinter::glueBefore(std::size_t token) const
+{
+    const char* from = tokens_[token - 1].data() + tokens_[token - 1].size();
+    const char* to = tokens_[token].data();
+    Glue glue = Glue::dots;
+    for (const char* c = from; c < to; ++c) {
+        if (*c == ',')
+            return Glue::other;
+        if (*c == ' ')
+            glue = Glue::blanks;
+    }
+    return glue;
+}
+
+const LegalForm* Fingerprinter::formSpeltBy(std::size_t from, std::size_t to) const
+{
+    const auto forms = legalForms();
+    // Only the forms that start with the first token's first letter.
+    for (std::uint32_t candidates = formsStartingWith_[static_cast<unsigned char>(tokens_[from][0])]; candidates;
+         candidates &= candidates - 1) {
+        const LegalForm& form = forms[static_cast<std::size_t>(__builtin_ctz(candidates))];
+        if (spells(tokens_, from, to, form))
+            return &form;
+    }
+    return nullptr;
+}
+
+void Fingerprinter::readShortTokens(std::size_t from, std::size_t to)
+{
+    // Pieces joined by dots alone that spell a form whole are that form, and
+    // a blank before them ends whatever came before: in "K. d.d." the K is
+    // an initial, not the k of "k.d.d." (which "k. d. d." is).
+    std::size_t rest = from;
+    for (std::size_t group = from; group < to;) {
+        std::size_t end = group + 1;
+        while (end < to && glueBefore(end) == Glue::dots)
+            ++end;
+        if (const LegalForm* form = formSpeltBy(group, end)) {
+            readSpeltForms(rest, group);
+            forms_.push_back(form->key);
+            rest = end;
+        }
+        group = end;
+    }
+    readSpeltForms(rest, to);
+}
+
+void Fingerprinter::readSpeltForms(std::size_t from, std::size_t to)
+{
+    // The reading that spells forms with the most tokens, the rest being
+    // words: "K d. o. o." is K and d.o.o., not k.d. and two o's. Where two
+    // readings take as many, the forms come as late as they can.
+    const std::size_t n = to - from;
+    taken_.assign(n + 1, 0);
+    chosen_.assign(n, {nullptr, 0});
+    for (std::size_t i = n; i-- > 0;) {
+        taken_[i] = taken_[i + 1];
+        for (std::size_t pieces = 1; pieces <= std::min(legalFormMostLetters, n - i); ++pieces) {
+            const LegalForm* form = formSpeltBy(from + i, from + i + pieces);
+            if (form && pieces + taken_[i + pieces] > taken_[i]) {
+                taken_[i] = pieces + taken_[i + pieces];
+                chosen_[i] = {form, pieces};
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n;) {
+        if (const auto [form, pieces] = chosen_[i]; form) {
+            forms_.push_back(form->key);
+            i += pieces;
+        } else {
+            words_.push_back(tokens_[from + i]);
+            ++i;
+        }
+    }
 }
 
 bool Fingerprinter::make(std::string_view name, FingerprintKey& key)

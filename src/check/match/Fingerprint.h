@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <unicode/uversion.h>
@@ -13,6 +14,8 @@ class Transliterator;
 U_NAMESPACE_END
 
 namespace kontrola::check::match {
+
+struct LegalForm;
 
 // A name's fingerprint: its words folded for case and diacritics, sorted,
 // each once, joined by blanks; then its legal forms, each in its one
@@ -63,6 +66,16 @@ private:
     // Appends the key of the words and forms split last; returns the words' size.
     std::size_t appendKey(std::string& text) const;
 
+    // What joins a token to the one before: dots alone, blanks (and perhaps
+    // dots), or anything else.
+    enum class Glue { dots, blanks, other };
+    Glue glueBefore(std::size_t token) const;
+    // The form tokens_[from, to) spell, if any.
+    const LegalForm* formSpeltBy(std::size_t from, std::size_t to) const;
+    // Words and forms of a run of tokens of a letter or two.
+    void readShortTokens(std::size_t from, std::size_t to);
+    void readSpeltForms(std::size_t from, std::size_t to);
+
     // A character's folded text: letters and digits as they fold, anything
     // else one blank; at pool_[offset], `size` bytes.
     struct Folded {
@@ -98,6 +111,10 @@ private:
     std::vector<std::string_view> tokens_;
     std::vector<std::string_view> words_;
     std::vector<std::string_view> forms_;
+    // readSpeltForms' table: from each token, the most tokens forms can take
+    // and the form that starts there.
+    std::vector<std::size_t> taken_;
+    std::vector<std::pair<const LegalForm*, std::size_t>> chosen_;
 };
 
 } // namespace kontrola::check::match

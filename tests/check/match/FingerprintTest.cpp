@@ -57,6 +57,23 @@ TEST(FingerprintTest, KeysOfNames)
         {"Renault SA", "renault s.a."},
         {"Pastificio S.R.L.", "pastificio s.r.l."},
         {"Pastificio srl", "pastificio s.r.l."},
+        // An initial before a form stays a word, however the two would
+        // spell another form together; a form spelt with dots alone stands.
+        {"Storitve Janez K. d.o.o.", "janez k storitve d.o.o."},
+        {"Storitve Janez K., d.o.o.", "janez k storitve d.o.o."},
+        {"Storitve Janez K. doo", "janez k storitve d.o.o."},
+        {"Storitve Janez K d. o. o.", "janez k storitve d.o.o."},
+        {"Storitve Janez K. D.O.O.", "janez k storitve d.o.o."},
+        {"Storitve Janez K. d.d.", "janez k storitve d.d."},
+        {"Storitve Janez k.d.d.", "janez storitve k.d.d."},
+        {"Storitve Janez O k.d.", "janez o storitve k.d."},
+        {"Gradnje Horvat D, d.o.o.", "d gradnje horvat d.o.o."},
+        {"Gradnje Horvat O d.d.", "gradnje horvat o d.d."},
+        {"Mlin D d.o.o.", "d mlin d.o.o."},
+        {"D & D d.o.o.", "d d.o.o."},
+        {"Janez K. s. p.", "janez k s.p."},
+        {"Mlin d.o.o. k.d.", "mlin d.o.o. k.d."},
+        {"A1 d.o.o.", "a1 d.o.o."},
         // Diacritics: Slovene, Croatian, Serbian Latin, German.
         {"Čebelarstvo Žnidaršič", "cebelarstvo znidarsic"},
         {"Cebelarstvo Znidarsic", "cebelarstvo znidarsic"},
