@@ -11,7 +11,8 @@ namespace kontrola::process {
 // Call it first thing in main, before any library starts a thread: the
 // signals are blocked in the calling thread and so in every thread started
 // after it, and a handler a library installs later (the Firebird client
-// catches SIGINT and SIGTERM) never runs.
+// catches SIGINT and SIGTERM) never runs. A signal the program was started
+// with ignored (a background job's SIGINT) stays ignored.
 void takeSignals(std::initializer_list<int> taken, std::function<void(int)> onSignal);
 
 } // namespace kontrola::process

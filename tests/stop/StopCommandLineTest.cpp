@@ -118,6 +118,34 @@ TEST_F(StopCommandLine, SignalEndsTheRunAtEveryStage)
     }
 }
 
+// A shell starts a background job with SIGINT ignored; it stays ignored
+// (the job runs to its end), while SIGTERM still stops it.
+TEST_F(StopCommandLine, InterruptIgnoredAtStartStaysIgnored)
+{
+    writeEngineConfig(folder(), firebirdAlias("IBLARGE", large().string()));
+    const std::string full = fullReport();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        RunningProcess program({"/bin/sh", "-c", std::string("trap '' INT; exec '") + KONTROLA_CHECK_EXE
+                                    + "' --alias IBLARGE --one-database"},
+            programEnvironment(folder()));
+        ASSERT_TRUE(program.waitForOutput([](const std::string& out) { return !out.empty(); }))
+            << program.finish().err;
+        ASSERT_FALSE(program.ended()) << "it ended before the signal";
+        program.signal(signal);
+        const auto result = program.finish(std::chrono::seconds(60), false);
+        EXPECT_EQ(result.killedBy, 0);
+        if (signal == SIGINT) {
+            EXPECT_EQ(result.exitStatus, 1) << result.err;
+            EXPECT_EQ(result.out, full);
+        } else {
+            EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+            EXPECT_EQ(result.err, "kontrola-check: interrupted\n");
+            EXPECT_THAT(full, StartsWith(result.out));
+        }
+    }
+}
+
 TEST_F(StopCommandLine, SignalAfterACheckKeepsItsWholeReport)
 {
     // The first company is checked to its end; the second one's server
