@@ -85,6 +85,27 @@ TEST_F(RecordIdentityTest, FirebirdKeyFromTheSystemTables)
     EXPECT_EQ(check("Pair", check::MatchMode::Similar), Lines{"Pek <---> Pek | 1 {} | 2 {}"});
 }
 
+// Key columns named beyond ASCII read alike through every connection
+// character set, NONE too (names then come as Firebird stores them).
+TEST_F(RecordIdentityTest, FirebirdKeyNamedBeyondAscii)
+{
+    const auto file = temp / "named.fdb";
+    {
+        auto db = fbtestdb::EmbeddedDatabase::create(file);
+        db.execute("CREATE TABLE SUBJEKT (\"Šifra\" INTEGER NOT NULL, \"Ključ\" VARCHAR(4) NOT NULL,"
+                   " NAZIV VARCHAR(60), PRIMARY KEY (\"Šifra\", \"Ključ\"))");
+        db.insertRows("INSERT INTO SUBJEKT VALUES (?, ?, ?)", 2, [](std::size_t i) {
+            return fbtestdb::Row{std::to_string(i + 1), "k" + std::to_string(i), i ? "MLIN" : "Mlin"};
+        });
+    }
+    for (const std::string charset : {"NONE", "WIN1250", "UTF8"}) {
+        SCOPED_TRACE(charset);
+        writeEngineConfig("[alias Named]\nTYPE = INTRBASE\nSERVER NAME = " + file.string()
+            + "\nUSER NAME = SYSDBA\nCHARACTER SET = " + charset + "\n");
+        EXPECT_EQ(check("Named"), Lines{"Mlin <---> MLIN | 1 {Šifra=1;Ključ=k0} | 2 {Šifra=2;Ključ=k1}"});
+    }
+}
+
 TEST_F(RecordIdentityTest, ParadoxKeyedFields)
 {
     auto write = [&](const std::string& folder, bool keyed, int keyFields) {

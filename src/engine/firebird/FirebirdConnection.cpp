@@ -95,8 +95,11 @@ FirebirdConnection::FirebirdConnection(const ConnectRequest& request)
     attachment_ = std::make_shared<FirebirdAttachment>(settings);
     // Column names are plain ASCII in practice; a character set Firebird
     // accepts under a name of its own passes them as they come.
-    nameDecoder_ = std::make_unique<FirebirdTextDecoder>(
-        FirebirdTextDecoder::charsetId(settings.characterSet).value_or(4), legacyCodePage_);
+    namesCharset_ = FirebirdTextDecoder::charsetId(settings.characterSet).value_or(4);
+    // With NONE (OCTETS, ASCII) names come as stored: UTF-8, as Firebird keeps
+    // them, unless an old client wrote them in its code page.
+    legacyNames_ = namesCharset_ <= 2;
+    nameDecoder_ = std::make_unique<FirebirdTextDecoder>(namesCharset_, legacyCodePage_, legacyNames_);
 }
 
 std::string FirebirdConnection::quoted(const std::string& identifier) const
@@ -117,7 +120,15 @@ std::unique_ptr<Cursor> FirebirdConnection::openTable(const TableRequest& reques
 {
     if (!request.primaryKey)
         return openColumns(request);
-    const std::vector<std::string> key = firebirdPrimaryKey(attachment_, asciiUpper(request.tableName), legacyCodePage_);
+    // The key's names decoded as the statement's column names are.
+    std::vector<std::string> key =
+        firebirdPrimaryKey(attachment_, asciiUpper(request.tableName), legacyCodePage_, legacyNames_ ? 4 : namesCharset_);
+    if (legacyNames_)
+        for (std::string& name : key) {
+            std::string decoded;
+            nameDecoder_->decode(name, decoded);
+            name = std::move(decoded);
+        }
     return withKeyColumns(openColumns(withKeyColumns(request, key)), key, request.tableName);
 }
 

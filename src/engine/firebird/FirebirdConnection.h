@@ -33,6 +33,8 @@ private:
     std::shared_ptr<FirebirdAttachment> attachment_;
     int legacyCodePage_ = 1250;
     // Column names come in the connection character set.
+    unsigned namesCharset_ = 4; // the connection's character set, in which names come
+    bool legacyNames_ = false;  // NONE, OCTETS or ASCII: names come as stored
     std::unique_ptr<FirebirdTextDecoder> nameDecoder_;
 };
 

@@ -25,7 +25,7 @@ std::string quotedLiteral(const std::string& text)
 } // namespace
 
 std::vector<std::string> firebirdPrimaryKey(const std::shared_ptr<FirebirdAttachment>& attachment,
-    const std::string& table, int legacyCodePage)
+    const std::string& table, int legacyCodePage, unsigned namesCharset)
 {
     const std::string sql = "SELECT s.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS c"
                             " JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME"
@@ -40,7 +40,7 @@ std::vector<std::string> firebirdPrimaryKey(const std::shared_ptr<FirebirdAttach
             Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         Firebird::IMessageMetadata* metadata = statement->getOutputMetadata(&status);
         try {
-            columns.emplace_back(metadata, 0, "RDB$FIELD_NAME", legacyCodePage);
+            columns.emplace_back(metadata, 0, "RDB$FIELD_NAME", legacyCodePage, namesCharset);
         } catch (...) {
             metadata->release();
             throw;

@@ -5,6 +5,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
 #include <string>
 
@@ -88,7 +89,25 @@ std::optional<unsigned> FirebirdTextDecoder::charsetId(std::string_view name)
     return std::nullopt;
 }
 
-FirebirdTextDecoder::FirebirdTextDecoder(unsigned charsetId, int legacyCodePage)
+namespace {
+
+bool validUtf8(std::string_view bytes)
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(b, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FirebirdTextDecoder::FirebirdTextDecoder(unsigned charsetId, int legacyCodePage, bool utf8WhenValid)
+    : utf8WhenValid_(utf8WhenValid)
 {
     switch (charsetId) {
     case 3: // UNICODE_FSS
@@ -142,7 +161,7 @@ void FirebirdTextDecoder::buildTable()
 void FirebirdTextDecoder::decode(std::string_view bytes, std::string& out) const
 {
     out.clear();
-    if (passThrough_) {
+    if (passThrough_ || (utf8WhenValid_ && validUtf8(bytes))) {
         out.assign(bytes);
         return;
     }

@@ -13,7 +13,9 @@ class FirebirdTextDecoder {
 public:
     // `charsetId` is Firebird's number of the character set (RDB$CHARACTER_SETS);
     // bytes of NONE, OCTETS and ASCII are taken as Windows code page `legacyCodePage`.
-    FirebirdTextDecoder(unsigned charsetId, int legacyCodePage);
+    // `utf8WhenValid`: for names (Firebird keeps them in UTF-8), bytes that
+    // are valid UTF-8 pass as they are whatever the character set.
+    FirebirdTextDecoder(unsigned charsetId, int legacyCodePage, bool utf8WhenValid = false);
 
     // Firebird's number of a character set named as in RDB$CHARACTER_SETS
     // (ignoring case); nothing for a name this table does not know.
@@ -30,6 +32,7 @@ private:
     void buildTable();
 
     bool passThrough_ = true;
+    bool utf8WhenValid_ = false;
     bool singleByte_ = true;
     std::string icuName_;
     unsigned bytesPerCharacter_ = 1;
