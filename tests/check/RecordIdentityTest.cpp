@@ -125,15 +125,18 @@ TEST_F(RecordIdentityTest, ParadoxKeyedFields)
     write("ONE", true, 1);
     write("TWO", true, 2);
     write("NONE", false, 0);
+    write("ZERO", true, 0); // keyed, with no key fields counted
     write("BAD", true, 4); // more key fields than fields
     writeEngineConfig("[alias One]\nTYPE = STANDARD\nPATH = C:\\ONE\n\n[alias Two]\nTYPE = STANDARD\nPATH = C:\\TWO\n\n"
-                      "[alias None]\nTYPE = STANDARD\nPATH = C:\\NONE\n\n[alias Bad]\nTYPE = STANDARD\nPATH = C:\\BAD\n");
+                      "[alias None]\nTYPE = STANDARD\nPATH = C:\\NONE\n\n[alias Zero]\nTYPE = STANDARD\nPATH = C:\\ZERO\n\n"
+                      "[alias Bad]\nTYPE = STANDARD\nPATH = C:\\BAD\n");
 
     EXPECT_EQ(check("One"), Lines{"Pekarna <---> PEKARNA | 2 {Leto=2024} | 4 {Leto=2025}"});
     EXPECT_EQ(check("Two", check::MatchMode::Fingerprint),
         (Lines{"Čebelarstvo Žnidaršič <---> Cebelarstvo Znidarsic | 1 {Leto=2024;Sifra=K1} | 3 {Leto=2025;Sifra=K1}",
             "Pekarna <---> PEKARNA | 2 {Leto=2024;Sifra=K2} | 4 {Leto=2025;Sifra=K3}"}));
     EXPECT_EQ(check("None"), Lines{"Pekarna <---> PEKARNA | 2 {} | 4 {}"});
+    EXPECT_EQ(check("Zero"), Lines{"Pekarna <---> PEKARNA | 2 {} | 4 {}"});
     try {
         check("Bad");
         ADD_FAILURE() << "a key of more fields than the table has was read";

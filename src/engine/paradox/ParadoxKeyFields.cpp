@@ -12,7 +12,9 @@ std::unique_ptr<Cursor> withParadoxKey(std::unique_ptr<Cursor> cursor, const std
     // The header again, not the records: a few hundred bytes.
     const ParadoxSource source = ParadoxSource::openFile(file);
     const ParadoxHeader header = ParadoxHeader::read(source);
-    if (header.fileType != 0)
+    // A keyed table whose header counts no key fields has no key to give,
+    // as a table that is not keyed: positions alone.
+    if (header.fileType != 0 || header.keyFields == 0)
         return cursor;
     const auto& fields = cursor->fields();
     if (header.keyFields < 1 || static_cast<std::size_t>(header.keyFields) > fields.size())
