@@ -31,14 +31,17 @@ bool spells(std::span<const std::string_view> tokens, std::size_t from, std::siz
 {
     if (to - from == 1)
         return form.plainWord && tokens[from] == form.letters;
+    // Byte by byte: a piece is a letter or two, a form four letters at most.
+    const std::string_view letters = form.letters;
     std::size_t spelt = 0;
     for (std::size_t t = from; t < to; ++t) {
         const std::string_view piece = tokens[t];
-        if (piece.size() > 2 || form.letters.substr(spelt, piece.size()) != piece)
+        if (piece.size() > 2 || spelt + piece.size() > letters.size() || piece[0] != letters[spelt]
+            || (piece.size() == 2 && piece[1] != letters[spelt + 1]))
             return false;
         spelt += piece.size();
     }
-    return spelt == form.letters.size();
+    return spelt == letters.size();
 }
 
 // The first eight bytes of a text, zero-padded, as a big-endian number: two
@@ -367,7 +370,9 @@ bool Fingerprinter::split(std::string_view name)
         // Tokens of a letter or two, joined by dots and blanks: a form may
         // be spelt across them.
         std::size_t end = at + 1;
-        while (end < count && tokens_[end].size() <= 2 && glueBefore(end) != Glue::other)
+        if (glues_.size() < count)
+            glues_.resize(std::max(count, 2 * glues_.size()));
+        while (end < count && tokens_[end].size() <= 2 && (glues_[end] = glueBefore(end)) != Glue::other)
             ++end;
         readShortTokens(at, end);
         at = end;
@@ -406,13 +411,17 @@ const LegalForm* Fingerprinter::formSpeltBy(std::size_t from, std::size_t to) co
 
 void Fingerprinter::readShortTokens(std::size_t from, std::size_t to)
 {
+    if (to - from == 1) {
+        readSpeltForms(from, to);
+        return;
+    }
     // Pieces joined by dots alone that spell a form whole are that form, and
     // a blank before them ends whatever came before: in "K. d.d." the K is
     // an initial, not the k of "k.d.d." (which "k. d. d." is).
     std::size_t rest = from;
     for (std::size_t group = from; group < to;) {
         std::size_t end = group + 1;
-        while (end < to && glueBefore(end) == Glue::dots)
+        while (end < to && glues_[end] == Glue::dots)
             ++end;
         if (const LegalForm* form = formSpeltBy(group, end)) {
             readSpeltForms(rest, group);
@@ -430,6 +439,16 @@ void Fingerprinter::readSpeltForms(std::size_t from, std::size_t to)
     // words: "K d. o. o." is K and d.o.o., not k.d. and two o's. Where two
     // readings take as many, the forms come as late as they can.
     const std::size_t n = to - from;
+    if (n <= 1) {
+        // The common case, quickly: nothing, or one token on its own.
+        if (n == 1) {
+            if (const LegalForm* form = formSpeltBy(from, to))
+                forms_.push_back(form->key);
+            else
+                words_.push_back(tokens_[from]);
+        }
+        return;
+    }
     taken_.assign(n + 1, 0);
     chosen_.assign(n, {nullptr, 0});
     for (std::size_t i = n; i-- > 0;) {

@@ -72,7 +72,8 @@ private:
     Glue glueBefore(std::size_t token) const;
     // The form tokens_[from, to) spell, if any.
     const LegalForm* formSpeltBy(std::size_t from, std::size_t to) const;
-    // Words and forms of a run of tokens of a letter or two.
+    // Words and forms of a run of tokens of a letter or two, joined as
+    // glues_ says (from the second on).
     void readShortTokens(std::size_t from, std::size_t to);
     void readSpeltForms(std::size_t from, std::size_t to);
 
@@ -111,6 +112,7 @@ private:
     std::vector<std::string_view> tokens_;
     std::vector<std::string_view> words_;
     std::vector<std::string_view> forms_;
+    std::vector<Glue> glues_; // by token, in a run of short ones: what joins it to the one before
     // readSpeltForms' table: from each token, the most tokens forms can take
     // and the form that starts there.
     std::vector<std::size_t> taken_;
