@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kontrola::check {
@@ -41,68 +42,161 @@ private:
 };
 
 struct CompanyJob {
+    std::size_t index = 0;
     std::string company;
     std::string registerLine;
-    CompanyLines lines;
+    // Under the board's lock: the lines found and not yet taken by the
+    // writer, their bytes, and the bytes of those found before the
+    // company's turn that are not yet written (the first lines, always).
+    std::deque<KeptRepeat> lines;
+    std::size_t lineBytes = 0;
+    std::size_t earlyBytes = 0;
     std::exception_ptr failure;
     bool done = false;
 };
 
-// The jobs, which worker takes which, and how far ahead of the writing the
-// workers may run (so kept lines stay few).
+// The jobs, which worker takes which, and the lines between the workers and
+// the writer. The company whose turn it is has its lines handed to the
+// writer as they come; the others keep theirs within the budget. So the
+// turn's worker never waits for a later company, and a later company waits
+// at most until the writing frees room or its own turn comes, which the
+// turn's company always brings about by finishing.
 class JobBoard {
 public:
-    JobBoard(std::deque<CompanyJob>& jobs, std::size_t ahead) : jobs_(jobs), ahead_(ahead) {}
+    JobBoard(std::deque<CompanyJob>& jobs, std::size_t ahead, std::size_t budget, CompanyJobs::Counters counters)
+        : jobs_(jobs), ahead_(ahead), budget_(budget), counters_(counters)
+    {
+    }
+    // The workers are gone and the lines not written go with the run.
+    ~JobBoard() { counters_.kept.store(0); }
+    JobBoard(const JobBoard&) = delete;
+    JobBoard& operator=(const JobBoard&) = delete;
 
-    // Worker: the next job to do, or nullptr when there is none or the run ended.
+    // Worker: the next job to do, or nullptr when there is none or the run
+    // ended. Jobs are taken in register order, so the company whose turn it
+    // is always has a worker.
     CompanyJob* take()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopped_ || next_ >= jobs_.size() || next_ < written_ + ahead_; });
+        workers_.wait(lock, [this] { return stopped_ || next_ >= jobs_.size() || next_ < turn_ + ahead_; });
         if (stopped_ || next_ >= jobs_.size())
             return nullptr;
         return &jobs_[next_++];
     }
+
+    // Worker: keeps a line of `job`, first waiting for room. Leaves with the
+    // silent abort when the run ends meanwhile: nobody will write the line.
+    void keep(CompanyJob& job, KeptRepeat line)
+    {
+        const std::size_t bytes = line.bytes();
+        std::unique_lock lock(mutex_);
+        const auto fits = [&] {
+            if (stopped_)
+                return true;
+            if (job.index == turn_) // a line longer than the hand-over alone passes
+                return turnBytes_ == 0 || turnBytes_ + bytes <= CompanyJobs::turnBytes;
+            return kept_ + bytes <= budget_;
+        };
+        if (!fits()) {
+            counters_.waits.fetch_add(1);
+            workers_.wait(lock, fits);
+        }
+        if (stopped_)
+            throw engine::Abort();
+        if (job.index == turn_) {
+            turnBytes_ += bytes;
+        } else {
+            kept_ += bytes;
+            job.earlyBytes += bytes;
+            counters_.kept.store(kept_);
+            if (kept_ > counters_.peak.load())
+                counters_.peak.store(kept_);
+        }
+        const bool wake = job.index == turn_ && job.lines.empty();
+        job.lines.push_back(std::move(line));
+        job.lineBytes += bytes;
+        lock.unlock();
+        if (wake)
+            writer_.notify_one();
+    }
+
     void finished(CompanyJob& job)
     {
         {
             const std::lock_guard lock(mutex_);
             job.done = true;
         }
-        changed_.notify_all();
+        writer_.notify_one();
     }
-    // Caller: waits for the job at `index`.
-    CompanyJob& await(std::size_t index)
+
+    // Writer: the lines of the company whose turn it is found since it last
+    // asked, waiting for one at least or for the company's end; `done` when
+    // they are its last. Their bytes stay counted until written().
+    std::deque<KeptRepeat> takeLines(CompanyJob& job, std::size_t& bytes, bool& done)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return jobs_[index].done; });
-        return jobs_[index];
+        writer_.wait(lock, [&] { return !job.lines.empty() || job.done; });
+        done = job.done;
+        bytes = std::exchange(job.lineBytes, 0);
+        return std::exchange(job.lines, {});
     }
-    void written()
+    void written(CompanyJob& job, std::size_t bytes)
     {
         {
             const std::lock_guard lock(mutex_);
-            ++written_;
+            const std::size_t early = std::min(job.earlyBytes, bytes);
+            job.earlyBytes -= early;
+            kept_ -= early;
+            counters_.kept.store(kept_);
+            turnBytes_ -= bytes - early;
         }
-        changed_.notify_all();
+        workers_.notify_all();
     }
+    // Writer: the company whose turn it was is written.
+    void nextTurn()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ++turn_;
+        }
+        workers_.notify_all();
+    }
+
     void stop()
     {
         {
             const std::lock_guard lock(mutex_);
             stopped_ = true;
         }
-        changed_.notify_all();
+        workers_.notify_all();
     }
 
 private:
     std::deque<CompanyJob>& jobs_;
     const std::size_t ahead_;
+    const std::size_t budget_;
+    const CompanyJobs::Counters counters_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable workers_;
+    std::condition_variable writer_;
     std::size_t next_ = 0;
-    std::size_t written_ = 0;
+    std::size_t turn_ = 0;
+    std::size_t kept_ = 0;
+    std::size_t turnBytes_ = 0;
     bool stopped_ = false;
+};
+
+// A worker's report: each line goes to the board as it is found.
+class JobLines final : public Report {
+public:
+    JobLines(JobBoard& board, CompanyJob& job) : board_(board), job_(job) {}
+    // The check of a company never clears; the writer cleared the report.
+    void clear() override {}
+    void add(const Repeat& repeat) override { board_.keep(job_, KeptRepeat(repeat)); }
+
+private:
+    JobBoard& board_;
+    CompanyJob& job_;
 };
 
 // One worker: a connection and a SUBJEKT table of its own for every company it takes.
@@ -116,7 +210,8 @@ void work(JobBoard& board, const CheckWindow& window, const std::string& interba
     setUpComponents(own);
     while (CompanyJob* job = board.take()) {
         try {
-            checkCompany(own, window, job->lines, interbasePassword, options, job->company, job->registerLine);
+            JobLines lines(board, *job);
+            checkCompany(own, window, lines, interbasePassword, options, job->company, job->registerLine);
         } catch (...) {
             job->failure = std::current_exception();
         }
@@ -150,8 +245,10 @@ private:
 
 } // namespace
 
-bool runCompanyJobs(const Components& components, CheckWindow& window, Report& report,
-    const std::string& interbasePassword, const CheckOptions& options, int jobs, const CompanyFailure& onFailure)
+CompanyJobs::CompanyJobs(int jobs, std::size_t budget) : jobs_(jobs), budget_(budget) {}
+
+bool CompanyJobs::run(const Components& components, CheckWindow& window, Report& report,
+    const std::string& interbasePassword, const CheckOptions& options, const CompanyFailure& onFailure)
 {
     report.clear();
     engine::Table& tbPodjetje = components.tbPodjetje;
@@ -164,6 +261,7 @@ bool runCompanyJobs(const Components& components, CheckWindow& window, Report& r
     try {
         for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
             CompanyJob& job = companyJobs.emplace_back();
+            job.index = companyJobs.size() - 1;
             job.company = tbPodjetje.fieldText("Podjetje");
             job.registerLine = tbPodjetje.fieldText("DataBase");
         }
@@ -175,8 +273,11 @@ bool runCompanyJobs(const Components& components, CheckWindow& window, Report& r
     if (workerOptions.collationLocale.empty())
         workerOptions.collationLocale = userCollationLocale();
     const FixedWindow fixedWindow(window);
-    const auto threads = static_cast<std::size_t>(std::clamp<int>(jobs, 1, 1024));
-    JobBoard board(companyJobs, threads * 2);
+    const auto threads = static_cast<std::size_t>(std::clamp<int>(jobs_, 1, 1024));
+    kept_ = 0;
+    peak_ = 0;
+    waits_ = 0;
+    JobBoard board(companyJobs, threads * 2, budget_, {kept_, peak_, waits_});
     Workers workers(board);
     for (std::size_t i = 0; i < std::min(threads, companyJobs.size()); ++i)
         workers.start([&] { work(board, fixedWindow, interbasePassword, workerOptions); });
@@ -190,9 +291,15 @@ bool runCompanyJobs(const Components& components, CheckWindow& window, Report& r
                 std::rethrow_exception(registerFailure);
             throw engine::Error("The company register changed while it was read");
         }
-        CompanyJob& job = board.await(index);
-        window.repaint();
-        job.lines.replay(report);
+        CompanyJob& job = companyJobs[index];
+        window.repaint(); // the company's turn, as the one-by-one run repaints before checking it
+        for (bool done = false; !done;) {
+            std::size_t bytes = 0;
+            const std::deque<KeptRepeat> lines = board.takeLines(job, bytes, done);
+            for (const KeptRepeat& line : lines)
+                report.add(line.repeat());
+            board.written(job, bytes);
+        }
         if (job.failure) {
             try {
                 std::rethrow_exception(job.failure);
@@ -205,10 +312,15 @@ bool runCompanyJobs(const Components& components, CheckWindow& window, Report& r
                 onFailure(job.company, failure);
             }
         }
-        job.lines.clear();
-        board.written();
+        board.nextTurn();
     }
     return anyFailed;
+}
+
+bool runCompanyJobs(const Components& components, CheckWindow& window, Report& report,
+    const std::string& interbasePassword, const CheckOptions& options, int jobs, const CompanyFailure& onFailure)
+{
+    return CompanyJobs(jobs).run(components, window, report, interbasePassword, options, onFailure);
 }
 
 } // namespace kontrola::check

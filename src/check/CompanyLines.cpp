@@ -2,33 +2,51 @@
 
 namespace kontrola::check {
 
-void CompanyLines::add(const Repeat& repeat)
+namespace {
+
+// A text's own allocation; a short one lives inside the string.
+std::size_t heapBytes(const std::string& text)
 {
-    Kept& kept = repeats_.emplace_back();
-    kept.company = repeat.company;
-    kept.first = repeat.first;
-    kept.name = repeat.name;
-    kept.match = repeat.match;
-    kept.group = repeat.group;
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+}
+
+std::size_t heapBytes(const RecordIdentity& identity)
+{
+    std::size_t bytes = identity.key.capacity() * sizeof(KeyValue);
+    for (const KeyValue& value : identity.key)
+        bytes += heapBytes(value.column) + heapBytes(value.value);
+    return bytes;
+}
+
+} // namespace
+
+KeptRepeat::KeptRepeat(const Repeat& repeat)
+    : company_(repeat.company), first_(repeat.first), name_(repeat.name), match_(repeat.match),
+      group_(repeat.group)
+{
     if (repeat.firstRecord && repeat.record) {
-        kept.identity = true;
-        kept.firstRecord = *repeat.firstRecord;
-        kept.record = *repeat.record;
+        identity_ = true;
+        firstRecord_ = *repeat.firstRecord;
+        record_ = *repeat.record;
     }
 }
 
-void CompanyLines::replay(Report& report) const
+Repeat KeptRepeat::repeat() const
 {
-    for (const Kept& kept : repeats_) {
-        Repeat repeat(kept.company, kept.first, kept.name);
-        repeat.match = kept.match;
-        repeat.group = kept.group;
-        if (kept.identity) {
-            repeat.firstRecord = &kept.firstRecord;
-            repeat.record = &kept.record;
-        }
-        report.add(repeat);
+    Repeat repeat(company_, first_, name_);
+    repeat.match = match_;
+    repeat.group = group_;
+    if (identity_) {
+        repeat.firstRecord = &firstRecord_;
+        repeat.record = &record_;
     }
+    return repeat;
+}
+
+std::size_t KeptRepeat::bytes() const
+{
+    return sizeof(KeptRepeat) + heapBytes(company_) + heapBytes(first_) + heapBytes(name_) + heapBytes(match_)
+        + heapBytes(group_) + heapBytes(firstRecord_) + heapBytes(record_);
 }
 
 } // namespace kontrola::check

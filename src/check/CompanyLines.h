@@ -1,30 +1,28 @@
 #pragma once
 #include "check/Report.h"
 
-#include <deque>
+#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace kontrola::check {
 
-// The repeats of one company, kept whole (texts and record identities
-// copied) so they can be written later, on another thread, in the order
-// they were found.
-class CompanyLines final : public Report {
+// One repeat of a company kept whole (texts and record identities copied),
+// so it can be written later, on another thread.
+class KeptRepeat {
 public:
-    void clear() override { repeats_.clear(); }
-    void add(const Repeat& repeat) override;
+    explicit KeptRepeat(const Repeat& repeat);
 
-    // Adds every kept repeat to `report`, in order.
-    void replay(Report& report) const;
+    // The repeat again; it points into this.
+    Repeat repeat() const;
+
+    // The memory it holds: itself and what its texts and keys hold on the
+    // heap, the measure of the lines a run keeps.
+    std::size_t bytes() const;
 
 private:
-    struct Kept {
-        std::string company, first, name, match, group;
-        bool identity = false;
-        RecordIdentity firstRecord, record;
-    };
-    std::deque<Kept> repeats_;
+    std::string company_, first_, name_, match_, group_;
+    bool identity_ = false;
+    RecordIdentity firstRecord_, record_;
 };
 
 } // namespace kontrola::check
