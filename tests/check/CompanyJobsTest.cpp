@@ -10,20 +10,34 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace kontrola::checktest {
 namespace {
 
 using Events = std::vector<std::string>;
 
-// Report lines, failures and repaints in the order they happened.
+// Report lines, failures and repaints in the order they happened; each
+// line handed to `onLine` once recorded.
 class EventReport : public check::Report {
 public:
-    explicit EventReport(Events& events) : events_(events) {}
+    explicit EventReport(Events& events, std::function<void(const std::string&)> onLine = {})
+        : events_(events), onLine_(std::move(onLine))
+    {
+    }
     void clear() override { events_.push_back("clear"); }
-    void add(const check::Repeat& repeat) override { events_.push_back(check::reportLine(repeat)); }
+    void add(const check::Repeat& repeat) override
+    {
+        events_.push_back(check::reportLine(repeat));
+        if (onLine_)
+            onLine_(events_.back());
+    }
 
 private:
     Events& events_;
+    std::function<void(const std::string&)> onLine_;
 };
 
 class EventWindow : public RecordingWindow {
@@ -49,10 +63,10 @@ protected:
         writeEngineConfig("[alias ZorvakPdx]\nTYPE = STANDARD\nPATH = C:\\ZORVAK\\PARADOX\nDEFAULT DRIVER = PARADOX\n");
     }
 
-    // Companies F1..Fn, each with its own repeats; `broken` ones fail as given.
-    // With `registerCut`, the register file ends inside its block of that
-    // number (two companies a block).
-    void writeCompanies(int count, const std::map<int, std::string>& broken, int registerCut = 0)
+    // Companies F1..Fn of `records` records each, with their own repeats;
+    // `broken` ones fail as given. With `registerCut`, the register file ends
+    // inside its block of that number (two companies a block).
+    void writeCompanies(int count, const std::map<int, std::string>& broken, int registerCut = 0, int records = 30)
     {
         std::vector<RegisterRow> rows;
         for (int i = 1; i <= count; ++i) {
@@ -67,7 +81,7 @@ protected:
             paradoxwriter::ParadoxWriter writer({.version = 12, .codePage = 1250, .maxRecordsPerBlock = 3,
                 .tableName = "SUBJEKT.DB"});
             writer.addField("Naziv", 'A', 60);
-            for (int r = 0; r < 30; ++r)
+            for (int r = 0; r < records; ++r)
                 writer.addRecord({(r % 2 ? "MLIN " : "Mlin ") + std::to_string(i) + "-" + std::to_string(r / 4)});
             if (fault != broken.end() && fault->second == "truncated")
                 writer.faults().truncateTo = writer.blockOffset(5) + 10;
@@ -123,8 +137,15 @@ protected:
 
     RunOutcome withJobs(int jobs, bool keepGoing)
     {
+        check::CompanyJobs companyJobs(jobs);
+        return withJobs(companyJobs, keepGoing);
+    }
+
+    RunOutcome withJobs(check::CompanyJobs& companyJobs, bool keepGoing,
+        std::function<void(const std::string&)> onLine = {})
+    {
         RunOutcome run;
-        EventReport report(run.events);
+        EventReport report(run.events, std::move(onLine));
         EventWindow window(run.events);
         prepare(window);
         check::CompanyFailure onFailure;
@@ -133,7 +154,7 @@ protected:
                 run.events.push_back("failed " + company + ": " + failure.what());
             };
         try {
-            run.anyFailed = check::runCompanyJobs(components(), window, report, "", {}, jobs, onFailure);
+            run.anyFailed = companyJobs.run(components(), window, report, "", {}, onFailure);
         } catch (const engine::Error& error) {
             run.failure = error.what();
         }
@@ -192,6 +213,52 @@ TEST_F(CompanyJobsTest, ARegisterThatFailsMidWayFailsWhereTheOneByOneRunFails)
         ASSERT_EQ(std::count(expected.events.begin(), expected.events.end(), "repaint"), 4);
         for (const int jobs : {2, 4, 8})
             EXPECT_EQ(withJobs(jobs, keepGoing), expected) << jobs << " jobs, keep going " << keepGoing;
+    }
+}
+
+// The writing held at the first line of one company, as a company whose
+// server is slow to answer holds it, while the workers check the companies
+// after it, each with far more lines than the budget: the lines kept ahead
+// of the writing never pass the budget, the workers wait for room instead,
+// and once the writing goes on the report is the one-by-one report, failures
+// (stopping the run while workers wait, or reported one by one) included.
+TEST_F(CompanyJobsTest, LinesKeptAheadOfTheWritingStayWithinTheBudget)
+{
+    constexpr std::size_t budget = 64 * 1024;
+    struct Case {
+        std::map<int, std::string> broken;
+        bool keepGoing;
+        int heldCompany; // the writing is held at its first line
+    };
+    const std::vector<Case> cases = {
+        {{}, false, 1},
+        {{{3, "truncated"}}, false, 1},
+        {{{3, "truncated"}, {5, "missing"}}, true, 2},
+    };
+    for (const Case& c : cases) {
+        writeCompanies(6, c.broken, 0, 3000);
+        const RunOutcome expected = oneByOne(c.keepGoing);
+        for (const int jobs : {2, 4}) {
+            SCOPED_TRACE(std::to_string(jobs) + " jobs, held at company " + std::to_string(c.heldCompany)
+                + ", keep going " + std::to_string(c.keepGoing));
+            check::CompanyJobs companyJobs(jobs, budget);
+            const std::string heldLine = "Pod: Podjetje " + std::to_string(c.heldCompany) + " <---> ";
+            bool held = false;
+            const RunOutcome run = withJobs(companyJobs, c.keepGoing, [&](const std::string& line) {
+                if (held || !line.starts_with(heldLine))
+                    return;
+                held = true;
+                // Until the workers meet the budget (or, kept without one, pass it).
+                while (companyJobs.waitsForRoom() == 0 && companyJobs.peakKeptBytes() <= budget)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            EXPECT_TRUE(held);
+            EXPECT_EQ(run, expected);
+            EXPECT_GT(companyJobs.waitsForRoom(), 0u);
+            EXPECT_GT(companyJobs.peakKeptBytes(), budget / 2);
+            EXPECT_LE(companyJobs.peakKeptBytes(), budget);
+            EXPECT_EQ(companyJobs.keptBytes(), 0u) << "every kept line written or dropped with the run";
+        }
     }
 }
 
