@@ -60,7 +60,8 @@ struct CompanyJob {
 // writer as they come; the others keep theirs within the budget. So the
 // turn's worker never waits for a later company, and a later company waits
 // at most until the writing frees room or its own turn comes, which the
-// turn's company always brings about by finishing.
+// turn's company always brings about by finishing; should the run end
+// first (a failure, the writer leaving), stop() wakes every waiting worker.
 class JobBoard {
 public:
     JobBoard(std::deque<CompanyJob>& jobs, std::size_t ahead, std::size_t budget, CompanyJobs::Counters counters)
