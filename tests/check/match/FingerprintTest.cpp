@@ -129,14 +129,16 @@ TEST(FingerprintTest, WordsAndFormsApart)
 // ASCII folds several bytes at a time; a character beyond ASCII at any
 // place among them, or at the end of a name of any length, folds as its
 // plain spelling does: a letter with a mark as the letter, a dash beyond
-// ASCII as a blank.
+// ASCII as a dash, a no-break space as a blank.
 TEST(FingerprintTest, ACharacterBeyondAsciiAtEveryPlace)
 {
-    const std::string ascii = "Abcdefghij,KLMNOPQRSTU-vwxyz0123456789";
+    // Separators of every kind among short tokens too, so a legal form's
+    // reading sees the same dots, blanks and punctuation either way.
+    const std::string ascii = "Abcdefghij,KLMNOPQRSTU-vwxyz0123456789 K. d.o.o.\tX & d. d.,s.p";
     const struct {
         const char* beyond;
         const char* plain;
-    } characters[] = {{"\xC5\xBD", "Z"}, {"\xC3\xA4", "a"}, {"\xE2\x80\x94", " "}, {"\xC2\xA0", " "}};
+    } characters[] = {{"\xC5\xBD", "Z"}, {"\xC3\xA4", "a"}, {"\xE2\x80\x94", "-"}, {"\xC2\xA0", " "}};
     Fingerprinter fingerprinter;
     for (std::size_t size = 0; size <= ascii.size(); ++size)
         for (std::size_t at = 0; at <= size; ++at)
