@@ -23,9 +23,13 @@ int boundedEditDistance(std::u32string_view a, std::u32string_view b, int limit)
     for (int i = 1; i <= la; ++i) {
         const int low = std::max(1, i - limit);
         const int high = std::min(lb, i + limit);
-        std::fill(current.begin(), current.end(), over);
-        if (i <= limit)
-            current[0] = i;
+        // Only the cells next to the band are read beside it: clearing the
+        // whole row would make two long texts cost the product of their
+        // lengths.
+        current[0] = i <= limit ? i : over;
+        current[static_cast<std::size_t>(low - 1)] = low > 1 ? over : current[0];
+        if (high < lb)
+            current[static_cast<std::size_t>(high + 1)] = over;
         int best = current[0];
         for (int j = low; j <= high; ++j) {
             const auto uj = static_cast<std::size_t>(j);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -71,6 +72,35 @@ TEST(EditDistanceTest, Cases)
     for (const auto& c : cases)
         EXPECT_EQ(boundedEditDistance(c.a, c.b, c.limit), c.expected)
             << std::string(c.a.begin(), c.a.end()) << " / " << std::string(c.b.begin(), c.b.end());
+}
+
+// Only a band of the table is computed: random texts of a few letters, of
+// equal and unequal lengths, measure as the whole table does.
+TEST(EditDistanceTest, TheBandMeasuresAsTheWholeTable)
+{
+    const auto whole = [](const std::u32string& a, const std::u32string& b) {
+        std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+        for (std::size_t i = 0; i <= a.size(); ++i)
+            for (std::size_t j = 0; j <= b.size(); ++j)
+                d[i][j] = i == 0 ? static_cast<int>(j)
+                    : j == 0     ? static_cast<int>(i)
+                                 : std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                       d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        return d[a.size()][b.size()];
+    };
+    std::mt19937 random(3);
+    for (int i = 0; i < 3000; ++i) {
+        std::u32string a, b;
+        for (std::size_t size = random() % 14; a.size() < size;)
+            a += U"abc"[random() % 3];
+        for (std::size_t size = random() % 14; b.size() < size;)
+            b += U"abc"[random() % 3];
+        for (const int limit : {0, 1, 2, 3}) {
+            const int expected = std::min(whole(a, b), limit + 1);
+            ASSERT_EQ(boundedEditDistance(a, b, limit), expected)
+                << std::string(a.begin(), a.end()) << " / " << std::string(b.begin(), b.end()) << ", limit " << limit;
+        }
+    }
 }
 
 struct KeySet {
