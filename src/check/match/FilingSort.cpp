@@ -5,7 +5,10 @@
 
 namespace kontrola::check::match {
 
-void sortBucketByHash(std::uint64_t* filings, std::size_t count, std::vector<std::uint64_t>& spare)
+namespace {
+
+// A pass for each byte of the hash from bit 32 up to `end`.
+void sortByHashBytes(std::uint64_t* filings, std::size_t count, std::vector<std::uint64_t>& spare, int end)
 {
     if (count < 2)
         return;
@@ -13,7 +16,7 @@ void sortBucketByHash(std::uint64_t* filings, std::size_t count, std::vector<std
         spare.resize(count);
     std::uint64_t* from = filings;
     std::uint64_t* to = spare.data();
-    for (int shift = 32; shift < 56; shift += 8) {
+    for (int shift = 32; shift < end; shift += 8) {
         std::size_t counts[257] = {};
         for (std::size_t i = 0; i < count; ++i)
             ++counts[((from[i] >> shift) & 0xFF) + 1];
@@ -27,6 +30,18 @@ void sortBucketByHash(std::uint64_t* filings, std::size_t count, std::vector<std
     }
     if (from != filings)
         std::copy(from, from + count, filings);
+}
+
+} // namespace
+
+void sortBucketByHash(std::uint64_t* filings, std::size_t count, std::vector<std::uint64_t>& spare)
+{
+    sortByHashBytes(filings, count, spare, 56);
+}
+
+void sortByHash(std::uint64_t* filings, std::size_t count, std::vector<std::uint64_t>& spare)
+{
+    sortByHashBytes(filings, count, spare, 64);
 }
 
 } // namespace kontrola::check::match

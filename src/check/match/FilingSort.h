@@ -11,4 +11,7 @@ namespace kontrola::check::match {
 // order they came.
 void sortBucketByHash(std::uint64_t* filings, std::size_t count, std::vector<std::uint64_t>& spare);
 
+// The same for filings of any hashes: four passes.
+void sortByHash(std::uint64_t* filings, std::size_t count, std::vector<std::uint64_t>& spare);
+
 } // namespace kontrola::check::match

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -74,18 +75,23 @@ void fileDeletionsSlowly(std::u32string& text, std::size_t from, int left, std::
     }
 }
 
+// Mixed apart from the words' hash, which shares its base: else texts of
+// other forms would often share a hash, each costing a measurement.
+std::uint64_t formsHashOf(std::string_view forms)
+{
+    std::uint64_t formsHash = 0x5A17;
+    for (const char c : forms)
+        formsHash = formsHash * base + static_cast<unsigned char>(c);
+    return finalMix(formsHash);
+}
+
 // Calls keep(unmixed) for the key and every text up to `distance`
 // deletions make of its words: the text's hash with its legal forms', yet
 // to be finished by finalMix. `text` is scratch.
 template <typename Keep>
 void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, Keep&& keep)
 {
-    // Mixed apart from the words' hash, which shares its base: else texts
-    // of other forms would often share a hash, each costing a measurement.
-    std::uint64_t formsHash = 0x5A17;
-    for (const char c : key.forms)
-        formsHash = formsHash * base + static_cast<unsigned char>(c);
-    formsHash = finalMix(formsHash);
+    const std::uint64_t formsHash = formsHashOf(key.forms);
     decode(key.words, text);
     const std::size_t n = text.size();
     if (distance > 2) {
@@ -124,6 +130,101 @@ void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, K
         const std::uint64_t first = whole + (prefix[i] - prefix[i + 1]) * power[n - 2 - i];
         for (std::size_t j = i + 1; j < n; ++j)
             keep((first + drop[j]) ^ formsHash);
+    }
+}
+
+// Two edits leave two of four segments of a key whole in the other key.
+// One of three would be enough, but realistic names share a word in the
+// same place so often that a single segment makes scores of candidates
+// per key; two leave few beside the keys within the distance.
+constexpr int segmentDistance = 2;
+constexpr std::size_t segmentCount = segmentDistance + 2;
+// Where segment `s` of a key of `length` characters begins.
+std::size_t segmentStart(std::size_t length, std::size_t s)
+{
+    return s * length / segmentCount;
+}
+
+// Where two segments of a key left whole lie in a key `shorter`
+// characters shorter, or as long: each moved by the insertions before it
+// less the deletions, the edits before the first, between the two and
+// after the second being apart and making up the difference in length.
+struct SegmentShifts {
+    int first, second;
+};
+std::vector<SegmentShifts> segmentShifts(int shorter)
+{
+    std::vector<SegmentShifts> shifts;
+    for (int first = -segmentDistance; first <= segmentDistance; ++first)
+        for (int second = -segmentDistance; second <= segmentDistance; ++second)
+            if (std::abs(first) + std::abs(second - first) + std::abs(shorter - second) <= segmentDistance)
+                shifts.push_back({first, second});
+    return shifts;
+}
+
+// The most filings by segments a key makes: each pair of its segments,
+// and each place the pairs of a key as long or up to two shorter may lie.
+std::size_t segmentFilingsPerKey()
+{
+    std::size_t places = 0;
+    for (int shorter = 0; shorter <= segmentDistance; ++shorter)
+        places += segmentShifts(shorter).size();
+    return segmentCount * (segmentCount - 1) / 2 * (1 + places);
+}
+
+// A long key's filings by segments: keep(hash, false) for each pair of its
+// segments, keep(hash, true) for each pair of texts of it where a pair of
+// segments of a key within the distance may lie, the hashes finished; a
+// key looks up only keys as long or shorter (a longer one looks it up),
+// and of those only keys of `shortest` characters or more, the others
+// being filed by deletions. `text` is scratch.
+template <typename Keep>
+void fileSegments(const NearKeys::KeyText& key, std::size_t shortest, std::u32string& text, Keep&& keep)
+{
+    static const std::vector<SegmentShifts> shiftsFor[] = {segmentShifts(0), segmentShifts(1), segmentShifts(2)};
+    const std::uint64_t formsHash = formsHashOf(key.forms);
+    decode(key.words, text);
+    const std::size_t n = text.size();
+    thread_local std::vector<std::uint64_t> prefix, power;
+    if (prefix.size() < n + 1) {
+        prefix.resize(n + 1);
+        power.resize(n + 1);
+    }
+    prefix[0] = 0;
+    power[0] = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] * base + text[i] + 1;
+        power[i + 1] = power[i] * base;
+    }
+    const auto words = [&](std::size_t at, std::size_t size) { return prefix[at + size] - prefix[at] * power[size]; };
+    for (std::size_t shorter = 0; shorter <= segmentDistance && shorter < n; ++shorter) {
+        const std::size_t length = n - shorter;
+        if (length < shortest)
+            break;
+        for (std::size_t one = 0; one < segmentCount; ++one)
+            for (std::size_t other = one + 1; other < segmentCount; ++other) {
+                // Tagged with the length of the key the segments are of
+                // and their numbers.
+                const std::uint64_t tag =
+                    finalMix(formsHash + ((length * segmentCount + one) * segmentCount + other) * 0x9E3779B97F4A7C15ull);
+                const std::size_t oneStart = segmentStart(length, one), otherStart = segmentStart(length, other);
+                const std::size_t oneSize = segmentStart(length, one + 1) - oneStart;
+                const std::size_t otherSize = segmentStart(length, other + 1) - otherStart;
+                const auto hash = [&](std::size_t oneAt, std::size_t otherAt) {
+                    return finalMix(words(oneAt, oneSize) + finalMix(words(otherAt, otherSize) ^ tag));
+                };
+                if (shorter == 0)
+                    keep(hash(oneStart, otherStart), false);
+                for (const auto [first, second] : shiftsFor[shorter]) {
+                    const std::ptrdiff_t oneAt = static_cast<std::ptrdiff_t>(oneStart) + first;
+                    const std::ptrdiff_t otherAt = static_cast<std::ptrdiff_t>(otherStart) + second;
+                    const auto fits = [n](std::ptrdiff_t at, std::size_t size) {
+                        return at >= 0 && static_cast<std::size_t>(at) + size <= n;
+                    };
+                    if (fits(oneAt, oneSize) && fits(otherAt, otherSize))
+                        keep(hash(static_cast<std::size_t>(oneAt), static_cast<std::size_t>(otherAt)), true);
+                }
+            }
     }
 }
 
@@ -209,14 +310,24 @@ struct Forest {
 
 } // namespace
 
-NearKeys::NearKeys(int distance, std::size_t filingsPerSlice, std::size_t filingsAtOnce, unsigned threads)
+NearKeys::NearKeys(
+    int distance, std::size_t filingsPerSlice, std::size_t filingsAtOnce, unsigned threads, std::size_t deletionsUpTo)
     : distance_(distance), filingsPerSlice_(std::max<std::size_t>(1, filingsPerSlice)), filingsAtOnce_(filingsAtOnce),
-      threads_(std::clamp(threads, 1u, 64u))
+      threads_(std::clamp(threads, 1u, 64u)),
+      // Segments of a character at least.
+      deletionsUpTo_(std::max<std::size_t>(deletionsUpTo, segmentCount + 1))
 {
 }
 
 void NearKeys::add(std::uint32_t node, std::size_t characters)
 {
+    if (distance_ == segmentDistance && characters + 1 >= deletionsUpTo_) {
+        segmentNodes_.push_back(node);
+        static const std::size_t perKey = segmentFilingsPerKey();
+        segmentFilingsTotal_ += perKey;
+        if (characters > deletionsUpTo_)
+            return;
+    }
     const std::size_t filings = deletedTexts(characters, distance_);
     nodes_.push_back(node);
     filingCounts_.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(filings, UINT32_MAX)));
@@ -251,6 +362,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
         const std::size_t even = filings / 256;
         shares[t].room = even + even / 8 + 4 * static_cast<std::size_t>(std::sqrt(static_cast<double>(even))) + 32;
         shares[t].memory = LargeBuffer(256 * shares[t].room * sizeof(std::uint64_t));
+        mostFilingsHeld_ += 256 * shares[t].room;
     }
     onThreads(parts, [&](unsigned t) {
         Buckets& share = shares[t];
@@ -326,15 +438,16 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
         std::size_t kept = 0;
         for (const std::uint32_t node : nodes_) {
             const KeyText key = texts(node);
-            // Room for every filing of this key.
-            if (const std::size_t room = kept + deletedTexts(key.words.size(), distance_) + 1; filings.size() < room)
-                filings.resize(std::max(room, filings.size() + filings.size() / 2));
             // This runs for every deletion in every slice; the slice by
             // multiplying, not dividing. Among a few slices, every filing is
             // written and kept by counting it, without a branch to
             // mispredict; among many, a filing of another slice is known
             // from its hash before it is finished, by one multiplication.
+            // Room is made as filings are kept, not for all a key makes: a
+            // long key's would be many times a slice.
             fileKey(key, distance_, text, [&](std::uint64_t unmixed) {
+                if (kept == filings.size())
+                    filings.resize(filings.size() + filings.size() / 2 + 1);
                 if (fewSlices) {
                     const std::uint64_t hash = finalMix(unmixed);
                     filings[kept] = (hash >> 32) << 32 | node;
@@ -344,6 +457,7 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
                 }
             });
         }
+        mostFilingsHeld_ = std::max(mostFilingsHeld_, filings.size());
         // Sorted by hash, four passes of a byte each, keeping the order of
         // equal hashes: a key filed twice under one text ("aab" without
         // either a) counts once, its filings having come one after the other.
@@ -382,12 +496,63 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
     }
 }
 
+void NearKeys::nearPairsBySegments(const KeyTexts& texts,
+    const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+    const std::function<void(std::uint32_t, std::uint32_t)>& near)
+{
+    // A filing: the top 31 bits of its hash, then whether it looks a
+    // segment up, then the key's number; sorted by the upper half, a run of
+    // one hash has its segments first and the texts looking them up after.
+    const auto slices = static_cast<std::uint32_t>(
+        std::max<std::size_t>(1, (segmentFilingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
+    std::vector<std::uint64_t> filings(
+        std::min(segmentFilingsTotal_, segmentFilingsTotal_ / slices + segmentFilingsTotal_ / slices / 16 + 1024)),
+        spare;
+    std::u32string text;
+    for (std::uint32_t slice = 0; slice < slices; ++slice) {
+        std::size_t kept = 0;
+        for (const std::uint32_t node : segmentNodes_)
+            fileSegments(texts(node), deletionsUpTo_ - 1, text, [&](std::uint64_t hash, bool looking) {
+                if (((hash >> 32) * slices) >> 32 != slice)
+                    return;
+                if (kept == filings.size())
+                    filings.resize(filings.size() + filings.size() / 2 + 1);
+                filings[kept++] = (hash >> 33) << 33 | std::uint64_t{looking} << 32 | node;
+            });
+        mostFilingsHeld_ = std::max(mostFilingsHeld_, filings.size());
+        // Equal filings, a key looking one text up in several places (as
+        // "aaaa" does), come side by side and count once.
+        sortByHash(filings.data(), kept, spare);
+        const std::size_t count = static_cast<std::size_t>(
+            std::unique(filings.begin(), filings.begin() + static_cast<std::ptrdiff_t>(kept)) - filings.begin());
+        for (std::size_t run = 0; run < count;) {
+            std::size_t looking = run;
+            while (looking < count && (filings[looking] >> 33) == (filings[run] >> 33)
+                && !(filings[looking] >> 32 & 1))
+                ++looking;
+            std::size_t end = looking;
+            while (end < count && (filings[end] >> 33) == (filings[run] >> 33))
+                ++end;
+            for (std::size_t b = looking; b < end; ++b)
+                for (std::size_t a = run; a < looking; ++a) {
+                    const auto one = static_cast<std::uint32_t>(filings[a]);
+                    const auto other = static_cast<std::uint32_t>(filings[b]);
+                    if (one != other && !joined(one, other) && within(texts(one), texts(other), segmentDistance))
+                        near(one, other);
+                }
+            run = end;
+        }
+    }
+}
+
 void NearKeys::forEachNearPair(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
     const std::function<void(std::uint32_t, std::uint32_t)>& near)
 {
-    if (filingsTotal_ <= filingsAtOnce_ && nearPairsAtOnce(texts, joined, near))
-        return;
-    nearPairsBySlices(texts, joined, near);
+    mostFilingsHeld_ = 0;
+    if (!nodes_.empty() && !(filingsTotal_ <= filingsAtOnce_ && nearPairsAtOnce(texts, joined, near)))
+        nearPairsBySlices(texts, joined, near);
+    if (!segmentNodes_.empty())
+        nearPairsBySegments(texts, joined, near);
 }
 
 } // namespace kontrola::check::match

@@ -7,6 +7,15 @@
 
 namespace kontrola::check::match {
 
+// At distance 2, the longest key filed by its deleted texts; longer ones
+// are filed by segments (see NearKeys). Measured on one thread on the demo
+// generator's names, whose few words come from short lists so that many
+// keys share two segments: below 50 characters deletions cost a third of
+// segments (keys of 40 to 49: 0.08 s against 0.27 s), above it segments
+// win and keep winning (200,000 demo names with 60,000 of 50 to 70
+// characters: 6.8 s at 50, 11.1 s at 60, 18.6 s by deletions alone).
+inline constexpr std::size_t nearKeysDeletionsUpTo = 50;
+
 // Finds the pairs of keys within an edit distance of each other without
 // comparing every pair (symmetric deletion): each key is filed under every
 // text it gives with up to `distance` characters deleted, and two keys
@@ -18,6 +27,13 @@ namespace kontrola::check::match {
 // filings are made at the end. When they fit, all at once, on up to
 // `threads` threads; otherwise a slice of the hash range at a time, so no
 // more than a few million are held at once however large the table.
+//
+// At distance 2 a key of n characters gives n(n + 1)/2 + 1 deleted texts,
+// so a long key is filed by segments instead: cut into four, of which two
+// edits leave two whole in any key within the distance, each a few places
+// from where it was. A long key is filed under each pair of its segments
+// and looks up the pairs of texts where two segments of a key of its
+// length or up to two shorter would lie: 102 filings whatever its length.
 class NearKeys {
 public:
     // A key's words and legal forms, as UTF-8.
@@ -33,8 +49,11 @@ public:
     // and is filed in three slices).
     // `filingsAtOnce`: up to this many filings (192 MB by default) are all
     // made in one pass into buckets by hash; more go by slices.
+    // `deletionsUpTo`: at distance 2, the longest key filed by deletions;
+    // keys from one shorter on are filed by segments, so a pair of keys
+    // within the distance always has both filed by one way or the other.
     explicit NearKeys(int distance, std::size_t filingsPerSlice = 8u << 20, std::size_t filingsAtOnce = 24u << 20,
-        unsigned threads = 2);
+        unsigned threads = 2, std::size_t deletionsUpTo = nearKeysDeletionsUpTo);
 
     // Key `node`, whose words are `characters` characters long.
     void add(std::uint32_t node, std::size_t characters);
@@ -46,11 +65,18 @@ public:
     void forEachNearPair(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
         const std::function<void(std::uint32_t, std::uint32_t)>& near);
 
+    // The filings the keys added make, and the most held at once by the
+    // last forEachNearPair.
+    std::size_t filings() const { return filingsTotal_ + segmentFilingsTotal_; }
+    std::size_t mostFilingsHeld() const { return mostFilingsHeld_; }
+
 private:
     // False, having called nothing, where a bucket overflowed.
     bool nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
         const std::function<void(std::uint32_t, std::uint32_t)>& near);
     void nearPairsBySlices(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
+        const std::function<void(std::uint32_t, std::uint32_t)>& near);
+    void nearPairsBySegments(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
         const std::function<void(std::uint32_t, std::uint32_t)>& near);
 
     int distance_;
@@ -60,6 +86,10 @@ private:
     std::vector<std::uint32_t> nodes_;
     std::vector<std::uint32_t> filingCounts_; // each key's
     std::size_t filingsTotal_ = 0;
+    std::size_t deletionsUpTo_;
+    std::vector<std::uint32_t> segmentNodes_; // keys filed by segments
+    std::size_t segmentFilingsTotal_ = 0;
+    std::size_t mostFilingsHeld_ = 0;
 };
 
 } // namespace kontrola::check::match
