@@ -161,6 +161,44 @@ KeySet sparseKeys()
     return set;
 }
 
+// Long: keys about as long as the longest filed by deletions and longer,
+// each with a copy one or two edits away (deleted, inserted or replaced
+// characters) at its start, in its middle or at its end, so pairs lie on
+// both sides of that length and across it.
+KeySet longKeys()
+{
+    std::mt19937 random(13);
+    const std::u32string letters = U"abcdefgh \u017E";
+    const std::size_t sizes[] = {nearKeysDeletionsUpTo - 3, nearKeysDeletionsUpTo - 2, nearKeysDeletionsUpTo - 1,
+        nearKeysDeletionsUpTo, nearKeysDeletionsUpTo + 1, nearKeysDeletionsUpTo + 2, nearKeysDeletionsUpTo + 3, 120, 333};
+    KeySet set;
+    std::vector<std::u32string> copies;
+    for (int i = 0; i < 180; ++i) {
+        std::u32string key;
+        for (const std::size_t size = sizes[random() % std::size(sizes)]; key.size() < size;)
+            key += letters[random() % letters.size()];
+        std::u32string copy = key;
+        for (unsigned edits = 1 + random() % 2; edits > 0; --edits) {
+            // Within three characters of the start or the end, or anywhere.
+            const std::size_t where = random() % 3;
+            const std::size_t at = where == 0 ? random() % 3
+                : where == 1                  ? copy.size() - 1 - random() % 3
+                                              : random() % copy.size();
+            switch (random() % 3) {
+            case 0: copy.erase(at, 1); break;
+            case 1: copy.insert(at, 1, letters[random() % letters.size()]); break;
+            default: copy[at] = letters[random() % letters.size()]; break;
+            }
+        }
+        copies.push_back(copy);
+        set.wide.push_back(key);
+    }
+    set.wide.insert(set.wide.end(), copies.begin(), copies.end());
+    for (const auto& key : set.wide)
+        set.keys.push_back(utf8(key));
+    return set;
+}
+
 // The groups of keys as each one's smallest member.
 std::vector<std::uint32_t> groupsOf(Groups& found, std::size_t count)
 {
@@ -182,9 +220,16 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
         KeySet set;
         // Keys joined to an earlier one at distances 0, 1, 2 and 3, at least.
         std::size_t joined[4];
-    } sets[] = {{"dense", denseKeys(), {10, 100, 100, 100}}, {"sparse", sparseKeys(), {0, 90, 190, 190}}};
-    for (const auto& [name, set, leastJoined] : sets)
-        for (const int distance : {0, 1, 2, 3})
+        // Distance 3 files every deletion, too many for long keys.
+        int largestDistance;
+    } sets[] = {{"dense", denseKeys(), {10, 100, 100, 100}, 3}, {"sparse", sparseKeys(), {0, 90, 190, 190}, 3},
+        {"long", longKeys(), {0, 80, 170, 0}, 2}};
+    for (const auto& [name, set, leastJoined, largestDistance] : sets)
+        for (int distance = 0; distance <= largestDistance; ++distance)
+            // At distance 2, keys filed by deletions up to the usual length,
+            // or up to 12 characters only, the longer by segments.
+            for (const std::size_t deletionsUpTo : distance == 2 ? std::vector<std::size_t>{nearKeysDeletionsUpTo, 12}
+                                                                 : std::vector<std::size_t>{nearKeysDeletionsUpTo})
             // Every filing at once on one or more threads; in a few slices
             // (three or four at distance 1) or in many.
             for (const auto& [slice, threads] : {std::pair{std::size_t{4} << 20, 1u},
@@ -197,7 +242,7 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
                         if (a % 2 == b % 2 && boundedEditDistance(set.wide[a], set.wide[b], distance) <= distance)
                             byPairs.join(a, b);
                 Groups found(count);
-                NearKeys near(distance, slice, slice > 500 ? slice : 0, threads);
+                NearKeys near(distance, slice, slice > 500 ? slice : 0, threads, deletionsUpTo);
                 for (std::uint32_t n = 0; n < count; ++n)
                     near.add(n, characters(set.keys[n]));
                 near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{set.keys[n], forms[n % 2]}; },
@@ -205,7 +250,8 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
                     [&](std::uint32_t a, std::uint32_t b) { found.join(a, b); });
                 const auto expected = groupsOf(byPairs, count);
                 EXPECT_EQ(groupsOf(found, count), expected)
-                    << name << " keys, distance " << distance << ", slices of " << slice << ", threads " << threads;
+                    << name << " keys, distance " << distance << ", slices of " << slice << ", threads " << threads
+                    << ", deletions up to " << deletionsUpTo;
                 std::size_t joined = 0;
                 for (std::uint32_t n = 0; n < count; ++n)
                     joined += expected[n] != n;
@@ -288,6 +334,49 @@ TEST(NearKeysTest, EqualWordsOfOtherLegalFormsStayApart)
             [](std::uint32_t, std::uint32_t) { return false; }, [&](std::uint32_t, std::uint32_t) { ++pairs; });
         EXPECT_EQ(pairs, 0u) << "threads " << threads;
     }
+}
+
+// Two keys of 40,000 characters one or two edits apart, at the end, in the
+// middle or at the start, are found with filings and room for filings that
+// do not grow with their length: by deletions they would make 800 million
+// each. At distance 1, where a key makes a filing for each character, the
+// slices hold a slice's filings, not room for all of a key's.
+TEST(NearKeysTest, FilingsOfAVeryLongKeyStayFew)
+{
+    std::mt19937 random(17);
+    std::string key;
+    while (key.size() < 40000)
+        key += static_cast<char>('a' + random() % 20);
+    const struct {
+        const char* edits;
+        std::string other;
+    } cases[] = {
+        {"one at the end", key.substr(0, key.size() - 1) + "z"},
+        {"two at the end", key.substr(0, key.size() - 3) + "z" + key.substr(key.size() - 2, 1)},
+        {"one at the start", "z" + key.substr(1)},
+        {"two in the middle", key.substr(0, 20000) + "zz" + key.substr(20000)},
+    };
+    for (const auto& [edits, other] : cases) {
+        for (const std::size_t atOnce : {std::size_t{24} << 20, std::size_t{0}}) {
+            NearKeys near(2, 1000, atOnce);
+            near.add(0, key.size());
+            near.add(1, other.size());
+            EXPECT_LE(near.filings(), 2 * 102u) << edits;
+            std::size_t pairs = 0;
+            near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{n == 0 ? key : other, "d.o.o."}; },
+                [](std::uint32_t, std::uint32_t) { return false; }, [&](std::uint32_t, std::uint32_t) { ++pairs; });
+            EXPECT_GE(pairs, 1u) << edits;
+            EXPECT_LE(near.mostFilingsHeld(), 2048u) << edits;
+        }
+    }
+    NearKeys near(1, 1000, 0);
+    near.add(0, key.size());
+    near.add(1, key.size());
+    std::size_t pairs = 0;
+    near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{n == 0 ? key : cases[0].other, ""}; },
+        [](std::uint32_t, std::uint32_t) { return false; }, [&](std::uint32_t, std::uint32_t) { ++pairs; });
+    EXPECT_GE(pairs, 1u);
+    EXPECT_LE(near.mostFilingsHeld(), 4096u) << "filings by slices of 1000";
 }
 
 } // namespace
