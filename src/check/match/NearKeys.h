@@ -12,8 +12,9 @@ namespace kontrola::check::match {
 // generator's names, whose few words come from short lists so that many
 // keys share two segments: below 50 characters deletions cost a third of
 // segments (keys of 40 to 49: 0.08 s against 0.27 s), above it segments
-// win and keep winning (200,000 demo names with 60,000 of 50 to 70
-// characters: 6.8 s at 50, 11.1 s at 60, 18.6 s by deletions alone).
+// win and keep winning (140,000 demo keys and 66,000 of two demo names
+// joined, about 60 characters: 6.8 s at 50, 11.1 s at 60, 18.6 s by
+// deletions alone).
 inline constexpr std::size_t nearKeysDeletionsUpTo = 50;
 
 // Finds the pairs of keys within an edit distance of each other without
