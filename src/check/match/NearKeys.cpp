@@ -291,6 +291,14 @@ struct Buckets {
     }
 };
 
+// Room for half as many filings again; out of line, so that filing a
+// text, which runs for every deletion, stays small enough to inline.
+template <typename Filings>
+[[gnu::noinline]] void grow(Filings& filings)
+{
+    filings.resize(filings.size() + filings.size() / 2 + 1);
+}
+
 // One thread's own groups (0 for a root, else the parent's number + 1),
 // so it measures no pair it has already joined.
 struct Forest {
@@ -446,13 +454,15 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
             // Room is made as filings are kept, not for all a key makes: a
             // long key's would be many times a slice.
             fileKey(key, distance_, text, [&](std::uint64_t unmixed) {
-                if (kept == filings.size())
-                    filings.resize(filings.size() + filings.size() / 2 + 1);
                 if (fewSlices) {
+                    if (kept == filings.size()) [[unlikely]]
+                        grow(filings);
                     const std::uint64_t hash = finalMix(unmixed);
                     filings[kept] = (hash >> 32) << 32 | node;
                     kept += ((hash >> 32) * slices) >> 32 == slice;
                 } else if ((((unmixed * 0x9E3779B97F4A7C15ull) >> 32) * slices) >> 32 == slice) {
+                    if (kept == filings.size()) [[unlikely]]
+                        grow(filings);
                     filings[kept++] = (finalMix(unmixed) >> 32) << 32 | node;
                 }
             });
