@@ -127,7 +127,7 @@ KeySet denseKeys()
 {
     std::mt19937 random(7);
     const std::vector<std::string> words = {"mlin", "kos", "pekarna", "kruh", "gradnje", "horvat", "novak", "zupan",
-        "\xC5\xBEupan", "\xC4\x8Debelar"}; // župan, čebelar: characters of two bytes
+        "\xC5\xBEupan", "\xC4\x8D" "ebelar"}; // župan, čebelar: characters of two bytes
     KeySet set;
     for (int i = 0; i < 400; ++i) {
         std::u32string key = icuDecoded(words[random() % words.size()] + " " + words[random() % words.size()]);
