@@ -38,6 +38,24 @@ std::uint64_t textHash(std::u32string_view text)
     return h;
 }
 
+// The hashes of every prefix of a text (prefix[i]: its first i characters,
+// as textHash has them) and the powers of the base, so the hash of any
+// piece, or of the text with a character left out, is a few operations.
+void prefixHashes(std::u32string_view text, std::vector<std::uint64_t>& prefix, std::vector<std::uint64_t>& power)
+{
+    const std::size_t n = text.size();
+    if (prefix.size() < n + 1) {
+        prefix.resize(n + 1);
+        power.resize(n + 1);
+    }
+    prefix[0] = 0;
+    power[0] = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] * base + text[i] + 1;
+        power[i + 1] = power[i] * base;
+    }
+}
+
 void decode(std::string_view text, std::u32string& out)
 {
     out.clear();
@@ -104,17 +122,9 @@ void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, K
     // adds (prefix[k] - prefix[k + 1]) * base^(size - 1 - k), the characters
     // before k moving one place down, those after it keeping theirs.
     thread_local std::vector<std::uint64_t> prefix, power, drop;
-    if (prefix.size() < n + 1) {
-        prefix.resize(n + 1);
-        power.resize(n + 1);
+    prefixHashes(text, prefix, power);
+    if (drop.size() < n + 1)
         drop.resize(n + 1);
-    }
-    prefix[0] = 0;
-    power[0] = 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] * base + text[i] + 1;
-        power[i + 1] = power[i] * base;
-    }
     const std::uint64_t whole = prefix[n];
     keep(whole ^ formsHash);
     if (distance == 0)
@@ -186,16 +196,7 @@ void fileSegments(const NearKeys::KeyText& key, std::size_t shortest, std::u32st
     decode(key.words, text);
     const std::size_t n = text.size();
     thread_local std::vector<std::uint64_t> prefix, power;
-    if (prefix.size() < n + 1) {
-        prefix.resize(n + 1);
-        power.resize(n + 1);
-    }
-    prefix[0] = 0;
-    power[0] = 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        prefix[i + 1] = prefix[i] * base + text[i] + 1;
-        power[i + 1] = power[i] * base;
-    }
+    prefixHashes(text, prefix, power);
     const auto words = [&](std::size_t at, std::size_t size) { return prefix[at + size] - prefix[at] * power[size]; };
     for (std::size_t shorter = 0; shorter <= segmentDistance && shorter < n; ++shorter) {
         const std::size_t length = n - shorter;
