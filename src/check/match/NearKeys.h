@@ -8,14 +8,14 @@
 namespace kontrola::check::match {
 
 // At distance 2, the longest key filed by its deleted texts; longer ones
-// are filed by segments (see NearKeys). Measured on one thread on the demo
-// generator's names, whose few words come from short lists so that many
-// keys share two segments: below 50 characters deletions cost a third of
-// segments (keys of 40 to 49: 0.08 s against 0.27 s), above it segments
-// win and keep winning (140,000 demo keys and 66,000 of two demo names
-// joined, about 60 characters: 6.8 s at 50, 11.1 s at 60, 18.6 s by
-// deletions alone).
-inline constexpr std::size_t nearKeysDeletionsUpTo = 50;
+// are filed by segments (see NearKeys). Segments cost less from about 50
+// characters on ordinary names, but keys that share most of their text
+// (a long common phrase and a short part of their own) all share segments,
+// and every pair of them is measured: 20,000 such keys of 77 characters
+// took minutes, against 2.3 s by deletions. Deletions never measure such
+// pairs, so they are kept for every name a register field holds (255
+// characters); segments bound the work of longer keys.
+inline constexpr std::size_t nearKeysDeletionsUpTo = 255;
 
 // Finds the pairs of keys within an edit distance of each other without
 // comparing every pair (symmetric deletion): each key is filed under every
