@@ -389,6 +389,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
     for (const std::uint32_t node : nodes_)
         nodeCount = std::max(nodeCount, node + 1);
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pairs(parts);
+    std::vector<std::size_t> measuredBy(parts, 0);
     onThreads(parts, [&](unsigned t) {
         Forest forest(nodeCount);
         std::vector<std::uint64_t> filings, spare;
@@ -415,7 +416,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
                     for (std::size_t x = 1; x < nodes.size(); ++x)
                         for (std::size_t y = 0; y < x; ++y) {
                             const std::uint32_t a = forest.root(nodes[y]), b = forest.root(nodes[x]);
-                            if (a != b && within(texts(nodes[y]), texts(nodes[x]), distance_)) {
+                            if (a != b && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
                                 forest.parent[std::max(a, b)] = std::min(a, b) + 1;
                                 pairs[t].emplace_back(nodes[y], nodes[x]);
                             }
@@ -426,6 +427,8 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
         }
     });
     shares.clear();
+    for (const std::size_t count : measuredBy)
+        measured_ += count;
     for (const auto& found : pairs)
         for (const auto& [a, b] : found)
             if (!joined(a, b))
@@ -499,7 +502,7 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
                 for (std::size_t b = run; b < a; ++b) {
                     const auto one = static_cast<std::uint32_t>(filings[b]);
                     const auto other = static_cast<std::uint32_t>(filings[a]);
-                    if (!joined(one, other) && within(texts(one), texts(other), distance_))
+                    if (!joined(one, other) && (++measured_, within(texts(one), texts(other), distance_)))
                         near(one, other);
                 }
             run = end;
@@ -548,7 +551,8 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
                 for (std::size_t a = run; a < looking; ++a) {
                     const auto one = static_cast<std::uint32_t>(filings[a]);
                     const auto other = static_cast<std::uint32_t>(filings[b]);
-                    if (one != other && !joined(one, other) && within(texts(one), texts(other), segmentDistance))
+                    if (one != other && !joined(one, other)
+                        && (++measured_, within(texts(one), texts(other), segmentDistance)))
                         near(one, other);
                 }
             run = end;
@@ -560,6 +564,7 @@ void NearKeys::forEachNearPair(const KeyTexts& texts, const std::function<bool(s
     const std::function<void(std::uint32_t, std::uint32_t)>& near)
 {
     mostFilingsHeld_ = 0;
+    measured_ = 0;
     if (!nodes_.empty() && !(filingsTotal_ <= filingsAtOnce_ && nearPairsAtOnce(texts, joined, near)))
         nearPairsBySlices(texts, joined, near);
     if (!segmentNodes_.empty())

@@ -70,6 +70,8 @@ public:
     // last forEachNearPair.
     std::size_t filings() const { return filingsTotal_ + segmentFilingsTotal_; }
     std::size_t mostFilingsHeld() const { return mostFilingsHeld_; }
+    // Pairs of keys whose distance the last forEachNearPair measured.
+    std::size_t measured() const { return measured_; }
 
 private:
     // False, having called nothing, where a bucket overflowed.
@@ -91,6 +93,7 @@ private:
     std::vector<std::uint32_t> segmentNodes_; // keys filed by segments
     std::size_t segmentFilingsTotal_ = 0;
     std::size_t mostFilingsHeld_ = 0;
+    std::size_t measured_ = 0;
 };
 
 } // namespace kontrola::check::match

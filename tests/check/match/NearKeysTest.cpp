@@ -161,6 +161,11 @@ KeySet sparseKeys()
     return set;
 }
 
+// The longest key filed by deletions in the long keys' test: shorter than
+// the program's, so the keys around it stay few characters long and the
+// test quick; the length where segments take over is a parameter alike.
+constexpr std::size_t testDeletionsUpTo = 50;
+
 // Long: keys about as long as the longest filed by deletions and longer,
 // each with a copy one or two edits away (deleted, inserted or replaced
 // characters) at its start, in its middle or at its end, so pairs lie on
@@ -169,8 +174,8 @@ KeySet longKeys()
 {
     std::mt19937 random(13);
     const std::u32string letters = U"abcdefgh \u017E";
-    const std::size_t sizes[] = {nearKeysDeletionsUpTo - 3, nearKeysDeletionsUpTo - 2, nearKeysDeletionsUpTo - 1,
-        nearKeysDeletionsUpTo, nearKeysDeletionsUpTo + 1, nearKeysDeletionsUpTo + 2, nearKeysDeletionsUpTo + 3, 120, 333};
+    const std::size_t sizes[] = {testDeletionsUpTo - 3, testDeletionsUpTo - 2, testDeletionsUpTo - 1,
+        testDeletionsUpTo, testDeletionsUpTo + 1, testDeletionsUpTo + 2, testDeletionsUpTo + 3, 120, 333};
     KeySet set;
     std::vector<std::u32string> copies;
     for (int i = 0; i < 180; ++i) {
@@ -227,9 +232,11 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
     for (const auto& [name, set, leastJoined, largestDistance] : sets)
         for (int distance = 0; distance <= largestDistance; ++distance)
             // At distance 2, keys filed by deletions up to the usual length,
-            // or up to 12 characters only, the longer by segments.
-            for (const std::size_t deletionsUpTo : distance == 2 ? std::vector<std::size_t>{nearKeysDeletionsUpTo, 12}
-                                                                 : std::vector<std::size_t>{nearKeysDeletionsUpTo})
+            // up to the long keys' test length, or up to 12 characters only,
+            // the longer by segments.
+            for (const std::size_t deletionsUpTo : distance == 2
+                     ? std::vector<std::size_t>{nearKeysDeletionsUpTo, testDeletionsUpTo, 12}
+                     : std::vector<std::size_t>{nearKeysDeletionsUpTo})
             // Every filing at once on one or more threads; in a few slices
             // (three or four at distance 1) or in many.
             for (const auto& [slice, threads] : {std::pair{std::size_t{4} << 20, 1u},
@@ -377,6 +384,31 @@ TEST(NearKeysTest, FilingsOfAVeryLongKeyStayFew)
         [](std::uint32_t, std::uint32_t) { return false; }, [&](std::uint32_t, std::uint32_t) { ++pairs; });
     EXPECT_GE(pairs, 1u);
     EXPECT_LE(near.mostFilingsHeld(), 4096u) << "filings by slices of 1000";
+}
+
+// Keys that share most of their text (a long phrase) and differ in a short
+// part of their own, more than the distance apart, are never measured
+// pairwise: a candidate method that files them by their shared text would
+// measure every pair.
+TEST(NearKeysTest, KeysSharingALongPhraseAreNotMeasuredPairwise)
+{
+    const std::string phrase = "gradbenistvo inzeniring projektiranje nadzor svetovanje storitve";
+    std::mt19937 random(29);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 2000; ++i) {
+        std::string own = "zz";
+        for (int c = 0; c < 12; ++c)
+            own += static_cast<char>('k' + random() % 12);
+        keys.push_back(phrase + " " + own);
+    }
+    NearKeys near(2);
+    for (std::uint32_t k = 0; k < keys.size(); ++k)
+        near.add(k, keys[k].size());
+    std::size_t pairs = 0;
+    near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], "d.o.o."}; },
+        [](std::uint32_t, std::uint32_t) { return false; }, [&](std::uint32_t, std::uint32_t) { ++pairs; });
+    EXPECT_EQ(pairs, 0u);
+    EXPECT_LT(near.measured(), 10 * keys.size()) << "of " << keys.size() * (keys.size() - 1) / 2 << " pairs";
 }
 
 } // namespace
