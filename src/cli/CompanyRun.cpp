@@ -47,7 +47,7 @@ bool CompanyRun::run(const check::CheckOptions& checkOptions)
             throw;
         } catch (const std::exception& failure) {
             if (!options_.keepGoing)
-                throw;
+                throw engine::Error(companyMessage(company, failure.what()));
             anyFailed = true;
             printMessage(companyFailureText(company, failure.what()));
         }
@@ -79,11 +79,12 @@ bool CompanyRun::runJobs(const check::CheckOptions& checkOptions)
     for (const auto& [company, misfit] : warnings)
         printMessage(companyFailureText(company, misfit + "; " + checkedInstead()));
 
-    check::CompanyFailure onFailure;
-    if (options_.keepGoing)
-        onFailure = [this](const std::string& company, const std::exception& failure) {
-            printMessage(companyFailureText(company, failure.what()));
-        };
+    // Without --keep-going the first failure ends the run, naming its company.
+    const check::CompanyFailure onFailure = [this](const std::string& company, const std::exception& failure) {
+        if (!options_.keepGoing)
+            throw engine::Error(companyMessage(company, failure.what()));
+        printMessage(companyFailureText(company, failure.what()));
+    };
     return check::runCompanyJobs(components_, window_, report_, interbasePassword_, checkOptions, jobs_, onFailure);
 }
 
@@ -114,7 +115,7 @@ bool CompanyRun::registerLineFits(const std::string& company)
     const std::string failure = *misfit + ", so only the alias's own database (" + ownDatabase_
         + ") could be checked, which --strict-register refuses";
     if (!options_.keepGoing)
-        throw engine::Error("company \"" + messageText(company) + "\": " + failure);
+        throw engine::Error(failure); // named with its company where the run ends
     window_.repaint(); // the company's turn, as a checked one has
     printMessage(companyFailureText(company, failure));
     return false;

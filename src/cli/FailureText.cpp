@@ -37,9 +37,14 @@ std::string failureText(const std::string& message)
     return prefixEveryLine(text.empty() ? std::string("failed") : text);
 }
 
+std::string companyMessage(std::string_view company, const std::string& message)
+{
+    return "company \"" + messageText(company) + "\": " + message;
+}
+
 std::string companyFailureText(std::string_view company, const std::string& message)
 {
-    return failureText("company \"" + messageText(company) + "\": " + message);
+    return failureText(companyMessage(company, message));
 }
 
 std::string usageErrorText(const std::string& message)

@@ -8,11 +8,13 @@ namespace kontrola::cli {
 // by "kontrola-check: ", and a line break.
 std::string failureText(const std::string& message);
 
-// A company that failed in a --keep-going run:
+// A company that failed, in a --keep-going run or where it ends the run:
 // kontrola-check: company "X": message
 // with the company's name in visible escapes, so the line can never be taken
 // for a report line.
 std::string companyFailureText(std::string_view company, const std::string& message);
+// The message itself, "company "X": message", for a failure that ends the run.
+std::string companyMessage(std::string_view company, const std::string& message);
 
 // A usage error: its line and the pointer to --help.
 std::string usageErrorText(const std::string& message);

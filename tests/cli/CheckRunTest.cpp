@@ -151,10 +151,13 @@ TEST_F(CheckRun, AFailingCompanyStopsTheRunUnlessKeepGoing)
         {"Delta", "SERVER NAME=" + missing.string()}});
 
     // The lines found before the failure stay printed; the rest is skipped.
-    const auto stopped = run({});
-    EXPECT_EQ(stopped.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
-    EXPECT_EQ(stopped.err, "kontrola-check: tbSubj: Field 'Naziv' not found.\n");
-    EXPECT_EQ(stopped.exitStatus, 2);
+    // The message names the company, as the engine's own text does not.
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--jobs", "3"}}) {
+        const auto stopped = run(args);
+        EXPECT_EQ(stopped.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
+        EXPECT_EQ(stopped.err, "kontrola-check: company \"Beta\": tbSubj: Field 'Naziv' not found.\n");
+        EXPECT_EQ(stopped.exitStatus, 2);
+    }
 
     const auto kept = run({"--keep-going"});
     EXPECT_EQ(kept.out, "Pod: Alfa <---> Mlin <---> MLIN\nPod: Gama <---> Cena <---> CENA\n");

@@ -54,7 +54,7 @@ TEST_F(Terminal, FailureMessageAfterTheProgressLineIsTakenOff)
     const auto result = run({}, onTerminal);
     EXPECT_EQ(result.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
     EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_THAT(result.terminal, EndsWith("\r\x1b[Kkontrola-check: tbSubj: Field 'Naziv' not found.\r\n"));
+    EXPECT_THAT(result.terminal, EndsWith("\r\x1b[Kkontrola-check: company \"Beta\": tbSubj: Field 'Naziv' not found.\r\n"));
 }
 
 TEST_F(Terminal, PasswordIsReadWithoutEcho)
