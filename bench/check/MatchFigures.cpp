@@ -157,14 +157,16 @@ Timing inChild(const std::string& alias, MatchMode mode, int distance = 1)
     return timing;
 }
 
+Timing faster(const Timing& a, const Timing& b)
+{
+    return b.seconds < a.seconds ? b : a;
+}
+
 Timing bestOf(int runs, const std::string& alias, MatchMode mode, int distance = 1)
 {
     Timing best = inChild(alias, mode, distance);
-    for (int i = 1; i < runs; ++i) {
-        const Timing next = inChild(alias, mode, distance);
-        if (next.seconds < best.seconds)
-            best = next;
-    }
+    for (int i = 1; i < runs; ++i)
+        best = faster(best, inChild(alias, mode, distance));
     return best;
 }
 
@@ -172,13 +174,18 @@ void speed(const char* what, const std::string& alias, std::size_t rows)
 {
     constexpr std::array<MatchMode, 3> modes = {MatchMode::Exact, MatchMode::Fingerprint, MatchMode::Similar};
     inChild(alias, MatchMode::Exact); // warm the page cache
-    // Best of five: on a shared machine single runs vary by a third.
+    // Best of five: on a shared machine single runs vary by a third, and
+    // the machine's speed drifts over seconds, so the modes take turns and
+    // each ratio compares runs made in the same stretch of time.
     constexpr int runs = 5;
     std::array<Timing, 3> big, small;
-    for (std::size_t m = 0; m < modes.size(); ++m) {
-        big[m] = bestOf(runs, alias, modes[m]);
-        small[m] = bestOf(runs, alias + "Small", modes[m]);
-    }
+    for (int run = 0; run < runs; ++run)
+        for (std::size_t m = 0; m < modes.size(); ++m) {
+            const Timing b = inChild(alias, modes[m]);
+            const Timing s = inChild(alias + "Small", modes[m]);
+            big[m] = run == 0 ? b : faster(big[m], b);
+            small[m] = run == 0 ? s : faster(small[m], s);
+        }
     const Timing farSmall = bestOf(2, alias + "Small", MatchMode::Similar, 2);
     std::printf("\nMatch modes, %s, %zu rows (whole check, each in a process of its own, best of %d)\n", what, rows,
         runs);
