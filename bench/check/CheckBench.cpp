@@ -72,7 +72,8 @@ Timing bareScan(const std::string& alias)
     return timing;
 }
 
-Timing wholeCheck(const std::string& alias, std::uint64_t readAheadAfter = check::CheckOptions::defaultReadAheadAfter)
+Timing wholeCheck(const std::string& alias, std::uint64_t readAheadAfter = check::CheckOptions::defaultReadAheadAfter,
+    check::MatchMode match = check::MatchMode::Exact)
 {
     engine::Database database;
     engine::Table tbSubj("tbSubj");
@@ -83,7 +84,7 @@ Timing wholeCheck(const std::string& alias, std::uint64_t readAheadAfter = check
     CountingReport report;
     resetPeakMemory();
     Stopwatch watch;
-    check::runDuplicateCheck(components, report, "", {.readAheadAfter = readAheadAfter});
+    check::runDuplicateCheck(components, report, "", {.match = match, .readAheadAfter = readAheadAfter});
     return {watch.seconds(), report.lines, peakMemoryMb()};
 }
 
@@ -240,19 +241,35 @@ int main(int argc, char** argv)
         // Where reading ahead starts to pay: the first N records of the
         // Paradox table (a table that ends there), checked in one thread and
         // read ahead from the first record, best of many runs.
-        std::printf("\nReading ahead from the first record against one thread, Paradox, first N rows\n");
-        for (const std::size_t n : {1000, 5000, 10000, 20000, 50000, 100000}) {
+        const std::vector<std::size_t> sizes = {1000, 2000, 5000, 10000, 20000, 50000, 100000};
+        for (const std::size_t n : sizes) {
             if (n > rows)
                 break;
             ensureBenchData(dir, n);
-            const std::string alias = "BenchPdx" + std::to_string(n);
-            std::ofstream(dir / "engine.ini", std::ios::app) << "\n[alias " << alias << "]\nTYPE = STANDARD\nPATH = "
+            std::ofstream(dir / "engine.ini", std::ios::app) << "\n[alias BenchPdx" << n << "]\nTYPE = STANDARD\nPATH = "
                                                              << paradoxDirectory(dir, n).string() << "\n";
+        }
+        // Each match mode: the more a record costs to key, the sooner a
+        // second thread pays.
+        for (const auto& [mode, name] : {std::pair{check::MatchMode::Exact, "exact"},
+                 std::pair{check::MatchMode::Fingerprint, "fingerprint"}, std::pair{check::MatchMode::Similar, "similar"}}) {
+        std::printf("\nReading ahead from the first record against one thread, Paradox, first N rows, %s mode\n", name);
+        for (const std::size_t n : sizes) {
+            if (n > rows)
+                break;
+            const std::string alias = "BenchPdx" + std::to_string(n);
             const int runs = n <= 10000 ? 15 : 5;
-            const Timing alone = best(runs, [&] { return wholeCheck(alias, never); });
-            const Timing ahead = best(runs, [&] { return wholeCheck(alias, 0); });
+            // Taking turns, so both see the machine alike.
+            Timing alone = wholeCheck(alias, never, mode), ahead = wholeCheck(alias, 0, mode);
+            for (int run = 1; run < runs; ++run) {
+                if (const Timing t = wholeCheck(alias, never, mode); t.seconds < alone.seconds)
+                    alone = t;
+                if (const Timing t = wholeCheck(alias, 0, mode); t.seconds < ahead.seconds)
+                    ahead = t;
+            }
             std::printf("  %7zu rows: one thread %8.3f ms, reading ahead %8.3f ms, ratio %5.2f\n", n,
                 alone.seconds * 1e3, ahead.seconds * 1e3, ahead.seconds / alone.seconds);
+        }
         }
         }
 
