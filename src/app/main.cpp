@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/Display.h"
 #include "app/FMain.h"
+#include "engine/StopRequest.h"
 
 #include <QApplication>
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
 
     // Creating the window runs its start-up; failures are reported before it shows.
     TMain window;
+    // A signal taken while a start-up box showed ended only the box's loop.
+    if (kontrola::engine::stopRequested())
+        return 0;
     window.show();
     // Closing the window, by any of its ways, ends the loop.
     return application.exec();

@@ -47,6 +47,30 @@ TEST(StopWindowProgram, EachSignalClosesTheWindow)
     }
 }
 
+// A box at start-up (here: no alias IBZorvak to preselect) has its own loop,
+// which the signal ends; the window must not then open and wait for another.
+TEST(StopWindowProgram, SignalWhileAStartUpBoxShowsEndsTheProgram)
+{
+    testing::TempDir folder;
+    writeEngineConfig(folder.path(), firebirdAlias("Drugi", (folder / "drugi.fdb").string()));
+    // The register is opened just before the alias is looked for.
+    const auto reg = folder.path() / "c" / "Podjetje.DB";
+    writeRegisterFile(reg, {{"Alfa", "SERVER NAME=" + (folder / "alfa.fdb").string()}});
+    RunningProcess window({KONTROLA_WINDOW_EXE}, programEnvironment(folder.path()));
+    bool open = false;
+    for (int i = 0; i < 3000 && !open && !window.ended(); ++i) {
+        open = hasFileOpen(window.pid(), reg.string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(open) << window.finish().err;
+    // Give the failed look-up time to put up its box.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    window.signal(SIGTERM);
+    const auto result = window.finish(std::chrono::seconds(10));
+    EXPECT_EQ(result.killedBy, 0) << "still open " << result.took.count() << " ms after the signal";
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
 class StopWindow : public ::testing::Test {
 protected:
     StopWindow()
