@@ -155,15 +155,22 @@ Resolved resolve(std::string_view path, const DriveMap& drives)
     }
 
     // Walk down one component at a time so that each can be matched ignoring
-    // case; once a component is missing the rest is kept as written.
+    // case; once a component is missing the rest is kept as written. As on
+    // Windows, ".." stops at the root: a path never leaves its drive's folder.
+    const bool relative = !startsWithDrive(path) && base != "/";
+    std::size_t depth = 0;
     bool found = true;
     for (const auto& part : splitComponents(rest)) {
         if (part == ".")
             continue;
         if (part == "..") {
-            base = base.parent_path();
+            if (depth > 0 || relative) {
+                base = base.parent_path();
+                depth -= depth > 0 ? 1 : 0;
+            }
             continue;
         }
+        ++depth;
         if (found) {
             if (auto match = lookUp(base, part, result.problem)) {
                 base = *match;

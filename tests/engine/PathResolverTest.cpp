@@ -27,9 +27,17 @@ TEST(PathResolver, MapsDrivesAndMatchesComponentsIgnoringCase)
         {"C:\\Zorvak\\Missing\\X.DB", dir / "c/Zorvak/Missing/X.DB"},
         {"E:\\anything", std::nullopt},
         {(dir / "c/ZORVAK/firma2").string(), dir / "c/Zorvak/Firma2"},
+        // ".." goes up within the drive and, as on Windows, stops at its root.
+        {"C:\\Zorvak\\Firma2\\..\\Firma2", dir / "c/Zorvak/Firma2"},
+        {"C:\\..\\Zorvak\\Firma2", dir / "c/Zorvak/Firma2"},
+        {"C:\\Zorvak\\..\\..\\..\\zorvak", dir / "c/Zorvak"},
+        {"C:\\Missing\\..\\..\\Zorvak", dir / "c/Zorvak"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(engine::resolveLocalPath(c.path, drives), c.expected) << c.path;
+    // The same with the drive's folder written with a closing slash.
+    const engine::DriveMap slashed{{'C', (dir / "c").string() + "/"}};
+    EXPECT_EQ(engine::resolveLocalPath("C:\\..\\Zorvak", slashed), dir / "c/Zorvak");
 }
 
 TEST(PathResolver, FileExistsOnlyForFiles)
