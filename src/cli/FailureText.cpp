@@ -13,6 +13,8 @@ namespace kontrola::cli {
 
 namespace {
 
+// Each line with its controls made visible: a message quotes paths, register
+// lines and server texts, which must not drive the terminal or cron mail.
 std::string prefixEveryLine(std::string_view text)
 {
     const std::string prefix = std::string(programName) + ": ";
@@ -20,7 +22,7 @@ std::string prefixEveryLine(std::string_view text)
     while (!text.empty()) {
         const auto end = text.find('\n');
         out += prefix;
-        out += text.substr(0, end);
+        out += messageText(text.substr(0, end));
         out += '\n';
         if (end == std::string_view::npos)
             break;

@@ -11,6 +11,7 @@ namespace kontrola::clitest {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::string firebirdAlias(const std::string& name, const std::filesystem::path& file)
@@ -381,6 +382,26 @@ TEST_F(CheckRun, AliasNamesThatAreNotUtf8)
     EXPECT_EQ(json.exitStatus, 0);
     EXPECT_EQ(json.out, "{\"name\":\"Stari\uFFFD\uFFFD \\u001b[2J\\u202e\",\"driver\":\"STANDARD\"}\n");
     EXPECT_EQ(nlohmann::json::parse(json.out).at("name").get<std::string>(), "Stari\uFFFD\uFFFD \x1b[2J\u202E");
+}
+
+// Text from the configuration, a register or a server reaches a failure
+// message on a terminal or in cron mail: its controls are shown, not obeyed.
+TEST_F(CheckRun, FailureMessagesShowControlCharacters)
+{
+    const auto alfa = paradoxDatabase("alfa", {"Mlin", "mlin"});
+    writeEngineConfig(paradoxAlias("Par", "/x\x1b[2J\u202E"));
+    const auto own = run({"--alias", "Par", "--one-database"});
+    EXPECT_THAT(own.err, HasSubstr("/x\\x1b[2J\\u202e"));
+    EXPECT_THAT(own.err, Not(HasSubstr("\x1b")));
+    EXPECT_EQ(own.exitStatus, 2);
+
+    writeEngineConfig(paradoxAlias("Par", alfa));
+    writeRegister({{"Alfa", "PATH=" + alfa.string() + "\r"}});
+    const auto company = run({"--alias", "Par", "--keep-going"});
+    EXPECT_THAT(company.err, HasSubstr("kontrola-check: company \"Alfa\": Alias Par: the directory " + alfa.string()
+        + "\\r"));
+    EXPECT_THAT(company.err, Not(HasSubstr("\r")));
+    EXPECT_EQ(company.exitStatus, 3);
 }
 
 // With --keep-going a report that cannot be written ends the run at once
