@@ -33,7 +33,7 @@ TdsFixture companies(const TdsTable& zorvak)
 
 TEST_F(TdsCheck, OneDatabaseReportsSloveneNamesExactly)
 {
-    for (const std::string type : {"varchar", "nvarchar"}) {
+    for (const std::string type : {"varchar", "nvarchar", "varchar(max)", "nvarchar(max)", "text", "ntext"}) {
         TdsResponder server(companies(subjekt(type, names)));
         writeAlias(server.server());
         const auto result = run({"--alias", "ZorvakSQL", "--one-database"});
@@ -89,6 +89,22 @@ TEST_F(TdsCheck, ServerGoneMidScanKeepsTheLinesBefore)
     EXPECT_EQ(result.out, "Mlin <---> MLIN\nŽaga <---> ŽAGA\n");
     EXPECT_THAT(result.err, HasSubstr("Alias ZorvakSQL: reading SUBJEKT from database Zorvak on server "
         + server.server() + " failed."));
+    EXPECT_EQ(result.exitStatus, 2);
+}
+
+// An error the server sends after the last row (a deadlock victim) is no
+// finished check: the lines before stay, and the run fails.
+TEST_F(TdsCheck, ServerErrorAfterTheRowsFailsTheCheck)
+{
+    TdsTable table = subjekt("nvarchar", {"Mlin", "MLIN", "Žaga", "ŽAGA"});
+    table.errorAfter = 4;
+    TdsResponder server(companies(table));
+    writeAlias(server.server());
+
+    const auto result = run({"--alias", "ZorvakSQL", "--one-database", "--format", "tsv"});
+    EXPECT_EQ(result.out, "\tMlin\tMLIN\t1\t2\tSifra=1\tSifra=2\n\tŽaga\tŽAGA\t3\t4\tSifra=3\tSifra=4\n");
+    EXPECT_THAT(result.err, HasSubstr("Alias ZorvakSQL: reading SUBJEKT from database Zorvak on server "
+        + server.server() + " failed.\nkontrola-check: [FreeTDS][SQL Server]Transaction (Process ID 53) was deadlocked"));
     EXPECT_EQ(result.exitStatus, 2);
 }
 

@@ -71,6 +71,8 @@ std::string tableJson(const TdsTable& table)
         json += ", \"hang_up_after\": " + std::to_string(*table.hangUpAfter);
     if (table.stallAfter)
         json += ", \"stall_after\": " + std::to_string(*table.stallAfter);
+    if (table.errorAfter)
+        json += ", \"error_after\": " + std::to_string(*table.errorAfter);
     return json + "}";
 }
 

@@ -9,7 +9,8 @@
 
 namespace kontrola::tdstest {
 
-// One column of a responder table: "int", "varchar" (code page 1250) or "nvarchar".
+// One column of a responder table: "int", "varchar" (code page 1250),
+// "nvarchar", their "(max)" forms, "char", "nchar", "text" or "ntext".
 struct TdsColumn {
     std::string name;
     std::string type;
@@ -23,6 +24,7 @@ struct TdsTable {
     std::vector<std::string> key;
     std::optional<int> hangUpAfter; // close the socket after this many rows of a scan
     std::optional<int> stallAfter;  // go silent after this many rows of a scan
+    std::optional<int> errorAfter;  // after this many rows of a scan, a server error ends it
 };
 
 // SUBJEKT (Sifra INT key, Naziv of `nazivType` 80) with these names, numbered from 1.

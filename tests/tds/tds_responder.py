@@ -17,11 +17,17 @@ The fixture (JSON):
   stall                "prelogin" or "login": read that packet, never answer
   databases            {name: {table: TABLE}}; names are matched ignoring case
 TABLE:
-  columns              [[name, "int"] | [name, "varchar", size] | [name, "nvarchar", size]]
+  columns              [[name, "int"] | [name, TYPE, size] | [name, TYPE, size, OPTIONS]]; TYPE is
+                       varchar, nvarchar, varchar(max), nvarchar(max), char, nchar, text, ntext,
+                       decimal, uniqueidentifier, binary, varbinary, datetime2 or datetime;
+                       OPTIONS: "collation" (5 bytes in hex) with its "codepage", "scale"
   rows                 [[value, ...]]; null is NULL
   key                  primary key column names (answered to sp_pkeys)
   hang_up_after        close the socket after this many rows of a scan
   stall_after          send this many rows of a scan, then go silent
+  error_after          send this many rows of a scan, then an error (a deadlock victim)
+  garble_after         send this many rows of a scan, then bytes no server sends and go silent
+                       (with garble_cut_row: part of the next row; with garble_hang_up: hang up)
 """
 import json
 import re
@@ -41,8 +47,9 @@ VERSIONS = {"7.1": 0x71000001, "7.2": 0x72090002, "7.3": 0x730B0003, "7.4": 0x74
 # Tokens that end a statement's answer, one inside a procedure, the procedure's own.
 DONE, DONEINPROC, DONEPROC = 0xFD, 0xFF, 0xFE
 
-# Data types (MS-TDS 2.2.5.4): INTN, BIGVARCHR, NVARCHAR.
-INTN, BIGVARCHR, NVARCHAR = 0x26, 0xA7, 0xE7
+# Data types (MS-TDS 2.2.5.4).
+INTN, BIGVARCHR, NVARCHAR, BIGCHAR, NCHAR, TEXT, NTEXT = 0x26, 0xA7, 0xE7, 0xAF, 0xEF, 0x23, 0x63
+DECIMALN, GUID, BIGBINARY, BIGVARBIN, DATETIME2N, DATETIMN = 0x6A, 0x24, 0xAD, 0xA5, 0x2A, 0x6F
 NULL_LENGTH = 0xFFFF
 
 # Slovenian_CI_AS: LCID 0x0424 (code page 1250), case insensitive, sort id 0.
@@ -70,26 +77,100 @@ def us_varchar(text):
 
 
 class Column:
+    """A column of a fixture table: its TYPE_INFO and how it writes a value."""
+
+    KINDS = ("int", "varchar", "nvarchar", "char", "nchar", "varchar(max)", "nvarchar(max)", "text", "ntext",
+             "decimal", "uniqueidentifier", "binary", "varbinary", "datetime2", "datetime")
+
     def __init__(self, definition):
         self.name, self.kind = definition[0], definition[1]
         self.size = definition[2] if len(definition) > 2 else 4
-        if self.kind not in ("int", "varchar", "nvarchar"):
+        options = definition[3] if len(definition) > 3 else {}
+        # The code page of a one-byte text column follows its collation's LCID.
+        self.codepage = options.get("codepage", "cp1250")
+        self.collation = bytes.fromhex(options["collation"]) if "collation" in options else COLLATION_1250
+        self.scale = options.get("scale", 0)
+        if self.kind not in self.KINDS:
             raise ValueError("unknown column type " + self.kind)
 
-    def type_info(self):
-        if self.kind == "int":
+    def encode(self, value):
+        if self.kind in ("varchar", "char", "varchar(max)", "text"):
+            return value.encode(self.codepage)
+        return value.encode("utf-16-le", "surrogatepass")
+
+    def type_info(self, in_parts=True):
+        kind = self.kind
+        if kind == "int":
             return bytes([INTN, 4])
-        if self.kind == "varchar":
-            return bytes([BIGVARCHR]) + struct.pack("<H", self.size) + COLLATION_1250
-        return bytes([NVARCHAR]) + struct.pack("<H", 2 * self.size) + COLLATION_1250
+        if kind in ("varchar", "char"):
+            return bytes([BIGVARCHR if kind == "varchar" else BIGCHAR]) + struct.pack("<H", self.size) + self.collation
+        if kind in ("nvarchar", "nchar"):
+            return bytes([NVARCHAR if kind == "nvarchar" else NCHAR]) + struct.pack("<H", 2 * self.size) + self.collation
+        if kind in ("varchar(max)", "nvarchar(max)"):
+            return bytes([BIGVARCHR if kind == "varchar(max)" else NVARCHAR]) + b"\xFF\xFF" + self.collation
+        if kind in ("text", "ntext"):
+            # From TDS 7.2 the table name comes in parts (MS-TDS 2.2.7.4).
+            table = b"\x01" + us_varchar("SUBJEKT") if in_parts else us_varchar("SUBJEKT")
+            return bytes([TEXT if kind == "text" else NTEXT]) + struct.pack("<i", 0x7FFFFFFF) + self.collation + table
+        if kind == "decimal":
+            return bytes([DECIMALN, 17, 38, self.scale])
+        if kind == "uniqueidentifier":
+            return bytes([GUID, 16])
+        if kind in ("binary", "varbinary"):
+            return bytes([BIGBINARY if kind == "binary" else BIGVARBIN]) + struct.pack("<H", self.size)
+        if kind == "datetime2":
+            return bytes([DATETIME2N, 7])
+        return bytes([DATETIMN, 8])
 
     def value(self, value):
-        if self.kind == "int":
+        kind = self.kind
+        if kind == "int":
             return b"\x00" if value is None else b"\x04" + struct.pack("<i", value)
+        if kind in ("varchar(max)", "nvarchar(max)"):
+            if value is None:
+                return b"\xFF" * 8
+            data = self.encode(value)
+            # PLP: the total length, then chunks of at most 1000 bytes, then a zero chunk.
+            chunks = b"".join(struct.pack("<I", len(data[at:at + 1000])) + data[at:at + 1000]
+                              for at in range(0, len(data), 1000))
+            return struct.pack("<Q", len(data)) + chunks + struct.pack("<I", 0)
+        if kind in ("text", "ntext"):
+            if value is None:
+                return b"\x00"
+            data = self.encode(value)
+            return b"\x10" + b"\x01" * 16 + b"\x00" * 8 + struct.pack("<i", len(data)) + data
+        if kind in ("decimal", "uniqueidentifier", "datetime2", "datetime"):
+            if value is None:
+                return b"\x00"
+            data = self.fixed(value)
+            return bytes([len(data)]) + data
         if value is None:
             return struct.pack("<H", NULL_LENGTH)
-        data = value.encode("cp1250" if self.kind == "varchar" else "utf-16-le")
+        if kind in ("binary", "varbinary"):
+            data = bytes.fromhex(value)
+            return struct.pack("<H", len(data)) + data
+        data = self.encode(value)
+        if kind == "char":
+            data = data.ljust(self.size, b" ")
+        elif kind == "nchar":
+            data = data + " ".encode("utf-16-le") * (self.size - len(data) // 2)
         return struct.pack("<H", len(data)) + data
+
+    def fixed(self, value):
+        if self.kind == "decimal":
+            digits = value.replace("-", "").replace(".", "")
+            return (b"\x00" if value.startswith("-") else b"\x01") + int(digits).to_bytes(16, "little")
+        if self.kind == "uniqueidentifier":
+            import uuid
+            return uuid.UUID(value).bytes_le
+        import datetime
+        stamp = datetime.datetime.fromisoformat(value)
+        days = (stamp.date() - datetime.date(1 if self.kind == "datetime2" else 1900, 1, 1)).days
+        seconds = stamp.hour * 3600 + stamp.minute * 60 + stamp.second
+        if self.kind == "datetime":
+            return struct.pack("<iI", days, seconds * 300 + stamp.microsecond * 300 // 1000000)
+        ticks = seconds * 10 ** 7 + stamp.microsecond * 10
+        return ticks.to_bytes(5, "little") + days.to_bytes(3, "little")
 
 
 class Session:
@@ -323,6 +404,21 @@ class Session:
         shown = [columns[at] if at is not None else Column(["", "int"]) for at in chosen]
         rows = [] if metadata_only else [[row[at] if at is not None else 1 for at in chosen] for row in table["rows"]]
         head = self.column_metadata(shown)
+        if "error_after" in table and not metadata_only:
+            # A server that fails mid-result (a deadlock victim, say): the rows
+            # before, then its ERROR token and a DONE that says so.
+            cut = table["error_after"]
+            return (head + b"".join(self.row(shown, row) for row in rows[:cut])
+                    + self.error(1205, "Transaction (Process ID 53) was deadlocked on lock resources with another"
+                                 " process and has been chosen as the deadlock victim. Rerun the transaction.",
+                                 severity=13)
+                    + self.done(status=0x02, token=token))
+        if "garble_after" in table and not metadata_only:
+            # Bytes no server sends: a token type that does not exist.
+            cut = table["garble_after"]
+            tail = self.row(shown, rows[cut])[:-3] if table.get("garble_cut_row") else b"\x99garbage"
+            self.send(head + b"".join(self.row(shown, row) for row in rows[:cut]) + tail)
+            raise HangUp() if table.get("garble_hang_up") else self.stall_in_result()
         cut = min(table.get("hang_up_after", len(rows)), table.get("stall_after", len(rows)))
         if cut < len(rows):
             self.send(head + b"".join(self.row(shown, row) for row in rows[:cut]), final=False)
@@ -347,7 +443,7 @@ class Session:
         user_type = "<I" if self.at_least("7.2") else "<H"
         for column in columns:
             # Flags: nullable, updatability unknown.
-            data += struct.pack(user_type, 0) + struct.pack("<H", 0x0009) + column.type_info() + b_varchar(column.name)
+            data += struct.pack(user_type, 0) + struct.pack("<H", 0x0009) + column.type_info(self.at_least("7.2")) + b_varchar(column.name)
         return data
 
     def row(self, columns, values):
@@ -412,7 +508,6 @@ class Session:
 
 # Procedures called by number (MS-TDS 2.2.6.6, ProcID).
 PROCEDURE_IDS = {10: "sp_executesql", 11: "sp_prepare", 12: "sp_execute", 13: "sp_prepexec", 15: "sp_unprepare"}
-NCHAR, NTEXT = 0xEF, 0x63
 
 
 def read_params(data, at):
