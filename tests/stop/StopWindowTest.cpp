@@ -6,6 +6,7 @@
 #include "StopData.h"
 
 #include "TempDir.h"
+#include "app/CloseOnSignal.h"
 #include "app/ErrorBoundary.h"
 #include "app/FMain.h"
 
@@ -69,6 +70,27 @@ TEST(StopWindowProgram, SignalWhileAStartUpBoxShowsEndsTheProgram)
     const auto result = window.finish(std::chrono::seconds(10));
     EXPECT_EQ(result.killedBy, 0) << "still open " << result.took.count() << " ms after the signal";
     EXPECT_EQ(result.exitStatus, 0);
+}
+
+// An ODBC call cannot be cut short: the program ends all the same, soon after
+// the signal, not when the alias's timeouts run out.
+TEST(StopWindowProgram, SignalWhileADriverWaitsOnASilentServerEndsTheProgram)
+{
+    testing::TempDir folder;
+    SilentListener server;
+    writeEngineConfig(folder.path(), "[alias IBZorvak]\nTYPE = MSSQL\nSERVER NAME = 127.0.0.1:"
+            + std::to_string(server.port())
+            + "\nDATABASE NAME = Zorvak\nUSER NAME = sa\nCONNECT TIMEOUT = 300\nREAD TIMEOUT = 300\n");
+    // This test program, as a window that checks at once (see its main).
+    auto environment = programEnvironment(folder.path());
+    environment["KONTROLA_TEST_WINDOW_CHECKS"] = "1";
+    RunningProcess window({fs::read_symlink("/proc/self/exe").string()}, environment);
+    ASSERT_TRUE(server.waitForClient()) << window.finish().err;
+    window.signal(SIGTERM);
+    const auto result = window.finish(std::chrono::seconds(60));
+    EXPECT_EQ(result.killedBy, 0);
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.err;
+    EXPECT_LT(result.took, app::closeGrace + std::chrono::seconds(10));
 }
 
 class StopWindow : public ::testing::Test {
