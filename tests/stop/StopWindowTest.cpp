@@ -24,6 +24,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the program came to have `file` open (up to 30 s) before it ended.
+bool waitUntilOpen(RunningProcess& program, const fs::path& file)
+{
+    for (int i = 0; i < 3000 && !program.ended(); ++i) {
+        if (hasFileOpen(program.pid(), file.string()))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 TEST(StopWindowProgram, EachSignalClosesTheWindow)
 {
     testing::TempDir folder;
@@ -35,12 +46,7 @@ TEST(StopWindowProgram, EachSignalClosesTheWindow)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         RunningProcess window({KONTROLA_WINDOW_EXE}, programEnvironment(folder.path()));
-        bool open = false;
-        for (int i = 0; i < 3000 && !open && !window.ended(); ++i) {
-            open = hasFileOpen(window.pid(), reg.string());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(open) << window.finish().err;
+        ASSERT_TRUE(waitUntilOpen(window, reg)) << window.finish().err;
         window.signal(signal);
         const auto result = window.finish(std::chrono::seconds(30));
         EXPECT_EQ(result.killedBy, 0);
@@ -58,12 +64,7 @@ TEST(StopWindowProgram, SignalWhileAStartUpBoxShowsEndsTheProgram)
     const auto reg = folder.path() / "c" / "Podjetje.DB";
     writeRegisterFile(reg, {{"Alfa", "SERVER NAME=" + (folder / "alfa.fdb").string()}});
     RunningProcess window({KONTROLA_WINDOW_EXE}, programEnvironment(folder.path()));
-    bool open = false;
-    for (int i = 0; i < 3000 && !open && !window.ended(); ++i) {
-        open = hasFileOpen(window.pid(), reg.string());
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(open) << window.finish().err;
+    ASSERT_TRUE(waitUntilOpen(window, reg)) << window.finish().err;
     // Give the failed look-up time to put up its box.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     window.signal(SIGTERM);
