@@ -48,9 +48,10 @@ void closeWindow(int signal)
     // A driver call that nothing can cut short (an ODBC driver waiting on a
     // server that went silent) would hold the GUI thread until the alias's
     // own timeout. The program then ends without closing its connections,
-    // which only read: the servers see the connection drop.
+    // which only read: the servers see the connection drop. Otherwise the
+    // GUI thread always comes back (a slow start-up on a busy machine too).
     std::unique_lock lock(closing);
-    if (!closingTaken.wait_for(lock, closeGrace, [] { return taken; }))
+    if (!closingTaken.wait_for(lock, closeGrace, [] { return taken; }) && engine::uncuttableCallsMayRun())
         ::_exit(128 + signal);
 }
 

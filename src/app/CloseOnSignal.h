@@ -3,8 +3,9 @@
 
 namespace kontrola::app {
 
-// How long the GUI thread may take to come back to its loop after a signal
-// before the program ends without its cleanup.
+// How long the GUI thread may take to come back to its loop after a signal,
+// while a driver call that cannot be cut short may hold it, before the
+// program ends without its cleanup.
 inline constexpr std::chrono::seconds closeGrace{3};
 
 // The window ends on SIGTERM, SIGINT or SIGHUP as if "Konec" were pressed:

@@ -8,6 +8,7 @@ namespace kontrola::engine {
 namespace {
 
 std::atomic<bool> stopFlag{false};
+std::atomic<int> uncuttable{0};
 
 // Never destroyed: a signal thread may still ask while the program exits.
 struct Hooks {
@@ -35,6 +36,21 @@ void requestStop() noexcept
 bool stopRequested() noexcept
 {
     return stopFlag.load(std::memory_order_relaxed);
+}
+
+UncuttableCalls::UncuttableCalls() noexcept
+{
+    uncuttable.fetch_add(1);
+}
+
+UncuttableCalls::~UncuttableCalls()
+{
+    uncuttable.fetch_sub(1);
+}
+
+bool uncuttableCallsMayRun() noexcept
+{
+    return uncuttable.load() > 0;
 }
 
 void addStopHook(std::function<void()> hook)

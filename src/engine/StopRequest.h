@@ -15,4 +15,18 @@ bool stopRequested() noexcept;
 // the thread that asks. A hook must not throw and must return promptly.
 void addStopHook(std::function<void()> hook);
 
+// Held while a driver may make calls that no stop hook can cut short (an
+// ODBC connection: the driver manager has no way to interrupt a connect or
+// a fetch waiting on a silent server). The owner of a stop then knows it
+// may wait in vain and can end the program instead.
+class UncuttableCalls {
+public:
+    UncuttableCalls() noexcept;
+    ~UncuttableCalls();
+    UncuttableCalls(const UncuttableCalls&) = delete;
+    UncuttableCalls& operator=(const UncuttableCalls&) = delete;
+};
+// Whether any UncuttableCalls is held now. Safe from any thread.
+bool uncuttableCallsMayRun() noexcept;
+
 } // namespace kontrola::engine

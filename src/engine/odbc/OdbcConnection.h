@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/Driver.h"
+#include "engine/StopRequest.h"
 #include "engine/odbc/OdbcHandle.h"
 #include "engine/odbc/OdbcTarget.h"
 
@@ -27,6 +28,7 @@ private:
     std::string quoteIdentifier(std::string_view name) const;
     std::string infoText(SQLUSMALLINT info);
 
+    UncuttableCalls uncuttable_; // first: it covers the connect and every call until the handles go
     OdbcTarget target_;
     OdbcHandle environment_;
     OdbcHandle connection_;
