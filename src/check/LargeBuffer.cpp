@@ -1,6 +1,7 @@
 #include "check/LargeBuffer.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -14,6 +15,11 @@ namespace {
 
 constexpr std::size_t hugePage = std::size_t{2} << 20;
 constexpr std::size_t page = 4096;
+// Below this a buffer comes from the heap: a small table is made and freed
+// for every company of a run, and mapping it afresh each time costs page
+// faults and, with other threads running, a TLB shootdown on every unmap,
+// which doubled the processor time of a run over many small companies.
+constexpr std::size_t smallestMapped = std::size_t{64} << 10;
 
 // Mappings freed, kept for the next buffer of the same size: fresh memory
 // costs 1.5 to 2.8 ms per MB in page faults and zeroing on the machines we
@@ -38,7 +44,7 @@ public:
     bool keep(void* data, std::size_t mapped)
     {
         const std::lock_guard lock(mutex_);
-        if (mapped < (std::size_t{64} << 10) || total_ + mapped > (std::size_t{64} << 20))
+        if (total_ + mapped > (std::size_t{64} << 20))
             return false;
         kept_.emplace_back(data, mapped);
         total_ += mapped;
@@ -86,10 +92,15 @@ void zeroTouchedPages(void* data, std::size_t size)
     }
 }
 
+// `mapped` 0: the buffer is the heap's.
 void release(void* data, std::size_t mapped) noexcept
 {
     if (!data)
         return;
+    if (mapped == 0) {
+        std::free(data);
+        return;
+    }
     bool kept = false;
     try {
         kept = keptMappings().keep(data, mapped);
@@ -105,6 +116,12 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size)
 {
     if (size == 0)
         return;
+    if (size < smallestMapped) {
+        data_ = std::calloc(1, size);
+        if (!data_)
+            throw std::bad_alloc();
+        return;
+    }
     size = (size + page - 1) & ~(page - 1);
     if (void* kept = keptMappings().take(size)) {
         zeroTouchedPages(kept, size);

@@ -6,7 +6,8 @@ namespace kontrola::check {
 // Zeroed memory straight from the system, on huge pages where it is large
 // enough: the seen-names tables touch many megabytes once each, and with
 // small pages every 4 KiB costs a page fault. Memory a buffer frees is kept
-// (up to 64 MB in all) for the next buffer of its size, zeroed again.
+// (up to 64 MB in all) for the next buffer of its size, zeroed again. A
+// buffer under 64 KiB is the heap's.
 class LargeBuffer {
 public:
     LargeBuffer() = default;

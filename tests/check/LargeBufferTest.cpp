@@ -30,10 +30,12 @@ void scribble(LargeBuffer& buffer)
 
 // A buffer of a size freed before may be the same memory again: it comes
 // zeroed all the same, whichever of its pages were written, whether the
-// memory was freed by its buffer going away or being replaced.
+// memory was freed by its buffer going away or being replaced; small
+// buffers, which the heap gives, as well as mapped ones.
 TEST(LargeBufferTest, MemoryGivenAgainComesZeroed)
 {
-    for (const std::size_t size : {std::size_t{64} << 10, std::size_t{300} << 10, std::size_t{4} << 20}) {
+    for (const std::size_t size : {std::size_t{100}, std::size_t{8} << 10, (std::size_t{64} << 10) - 8,
+             std::size_t{64} << 10, std::size_t{300} << 10, std::size_t{4} << 20}) {
         {
             LargeBuffer first(size);
             ASSERT_EQ(nonZeroBytes(first), 0u) << size << " bytes";
