@@ -6,6 +6,7 @@
 #include "engine/Error.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -64,6 +65,12 @@ struct CompanyJob {
 // first (a failure, the writer leaving), stop() wakes every waiting worker.
 class JobBoard {
 public:
+    // Lines of the company whose turn it is go to the writer in hand-overs
+    // of this many, or after this long: waking the writer for each line cost
+    // more than checking a small company.
+    static constexpr std::size_t handOverLines = 64;
+    static constexpr std::chrono::milliseconds handOverWait{100};
+
     JobBoard(std::deque<CompanyJob>& jobs, std::size_t ahead, std::size_t budget, CompanyJobs::Counters counters)
         : jobs_(jobs), ahead_(ahead), budget_(budget), counters_(counters)
     {
@@ -100,7 +107,15 @@ public:
         };
         if (!fits()) {
             counters_.waits.fetch_add(1);
+            // The writer may be waiting for a fuller hand-over: what there is must go now.
+            const bool turn = job.index == turn_;
+            if (turn) {
+                turnWaits_ = true;
+                writer_.notify_one();
+            }
             workers_.wait(lock, fits);
+            if (turn)
+                turnWaits_ = false;
         }
         if (stopped_)
             throw engine::Abort();
@@ -113,9 +128,9 @@ public:
             if (kept_ > counters_.peak.load())
                 counters_.peak.store(kept_);
         }
-        const bool wake = job.index == turn_ && job.lines.empty();
         job.lines.push_back(std::move(line));
         job.lineBytes += bytes;
+        const bool wake = job.index == turn_ && job.lines.size() == handOverLines;
         lock.unlock();
         if (wake)
             writer_.notify_one();
@@ -131,12 +146,17 @@ public:
     }
 
     // Writer: the lines of the company whose turn it is found since it last
-    // asked, waiting for one at least or for the company's end; `done` when
+    // asked, once there are enough to be worth a hand-over, or its worker
+    // waits for room, or a while went by, or the company ended; `done` when
     // they are its last. Their bytes stay counted until written().
     std::deque<KeptRepeat> takeLines(CompanyJob& job, std::size_t& bytes, bool& done)
     {
         std::unique_lock lock(mutex_);
-        writer_.wait(lock, [&] { return !job.lines.empty() || job.done; });
+        const auto ready = [&] {
+            return job.done || job.lines.size() >= handOverLines || (turnWaits_ && !job.lines.empty());
+        };
+        while (!writer_.wait_for(lock, handOverWait, ready) && job.lines.empty()) {
+        }
         done = job.done;
         bytes = std::exchange(job.lineBytes, 0);
         return std::exchange(job.lines, {});
@@ -184,6 +204,7 @@ private:
     std::size_t turn_ = 0;
     std::size_t kept_ = 0;
     std::size_t turnBytes_ = 0;
+    bool turnWaits_ = false; // the turn's worker waits for room
     bool stopped_ = false;
 };
 

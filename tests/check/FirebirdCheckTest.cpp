@@ -1,5 +1,7 @@
 #include "CheckFixture.h"
 #include "check/CheckRun.h"
+#include "check/CompanyJobs.h"
+#include "fbtestdb/EmbeddedDatabase.h"
 #include "engine/Error.h"
 #include "fbtestdb/SubjektDatabase.h"
 
@@ -118,6 +120,45 @@ TEST_F(FirebirdCheckTest, AllCompaniesThroughServerNameLines)
     EXPECT_EQ(database.params(),
         (Lines{"USER NAME=SYSDBA", "PASSWORD=ignored by the embedded engine", "SERVER NAME=" + alfaFile.string()}));
     EXPECT_EQ(window.repaints, 4);
+}
+
+// Names of thousands of characters, as a VARCHAR column allows: a few dozen
+// of the lines found hold as many bytes as the writer takes at a time, so
+// the worker of the company being written waits for room while fewer lines
+// than a hand-over are found. Checked at the same time, the companies give
+// the one-by-one report.
+TEST_F(FirebirdCheckTest, CompaniesOfLongNamesCheckedAtOnceGiveTheOneByOneReport)
+{
+    std::vector<RegisterRow> rows;
+    for (int c = 0; c < 3; ++c) {
+        const auto file = temp / ("long-" + std::to_string(c) + ".fdb");
+        auto database = fbtestdb::EmbeddedDatabase::create(file);
+        database.execute("CREATE TABLE SUBJEKT (ID INTEGER NOT NULL PRIMARY KEY, NAZIV VARCHAR(10000) CHARACTER SET WIN1250)");
+        database.insertRows("INSERT INTO SUBJEKT (ID, NAZIV) VALUES (?, ?)", 300, [c](std::size_t i) {
+            // Every name three times, in two cases: two repeats of each.
+            std::string name = std::string(i % 2 ? "MLIN " : "Mlin ") + std::to_string(c) + "-"
+                + std::to_string(i / 3) + " ";
+            for (std::size_t k = 0; k < 7000 + i / 3; ++k)
+                name += i % 2 ? "Ž" : "ž";
+            return fbtestdb::Row{std::to_string(i + 1), name};
+        });
+        database.close();
+        rows.push_back({"Podjetje " + std::to_string(c), "SERVER NAME=" + file.string()});
+    }
+    useAlias((temp / "long-0.fdb").string());
+    writeRegister(registerFile(), rows);
+    check::discoverCompanyRegister(components(), window);
+    ASSERT_TRUE(window.allCompanies());
+    run();
+    const Lines oneByOne = report.lines;
+    ASSERT_EQ(oneByOne.size(), 600u);
+    for (const int jobs : {2, 3}) {
+        check::CompanyJobs companyJobs(jobs);
+        companyJobs.run(components(), window, report, "", {});
+        EXPECT_EQ(report.lines, oneByOne) << jobs << " jobs";
+        // Far below the budget for companies ahead: the waits were the written company's.
+        EXPECT_GT(companyJobs.waitsForRoom(), 0u) << jobs << " jobs";
+    }
 }
 
 // Through the tests' own Firebird server, which checks the password.
