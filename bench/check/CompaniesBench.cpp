@@ -3,7 +3,9 @@
 // the run one by one (runCheck) against companies checked at the same time
 // (runCompanyJobs) with 1, 2, 4 and 8 jobs, the processor time the bench
 // and the server used in each, and the time per company spent attaching
-// against the time spent reading. Prints figures; asserts nothing.
+// against the time spent reading; then the same curve over a register of
+// Paradox companies, where no server shares the cores. Prints figures;
+// asserts nothing.
 //
 //   companies_bench [--companies N] [--rows R] [--data DIR] [--port P]
 //                   (defaults 100, 2000, /tmp/kontrola-companies-bench, 3199)
@@ -37,14 +39,18 @@ namespace {
 
 class BenchWindow : public check::CheckWindow {
 public:
-    std::string aliasText() const override { return "BenchServer"; }
-    engine::DatabaseKind kind() const override { return engine::DatabaseKind::Interbase; }
+    std::string aliasText() const override { return paradox ? "BenchParadox" : "BenchServer"; }
+    engine::DatabaseKind kind() const override
+    {
+        return paradox ? engine::DatabaseKind::Paradox : engine::DatabaseKind::Interbase;
+    }
     std::string directory() const override { return "."; }
     bool directoryChosen() const override { return false; }
     bool allCompanies() const override { return offered; }
     void offerAllCompanies() override { offered = true; }
     void repaint() override {}
     bool offered = false;
+    bool paradox = false;
 };
 
 const std::string password = "companies-bench-pw";
@@ -89,8 +95,9 @@ double processCpuSeconds(pid_t pid)
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// One all-companies run: 0 jobs is runCheck's one-by-one loop.
-Run allCompanies(int jobs)
+// One all-companies run: 0 jobs is runCheck's one-by-one loop; `paradox`
+// checks the Paradox companies instead of the server's.
+Run allCompanies(int jobs, bool paradox = false)
 {
     engine::Database database;
     engine::Table tbSubj("tbSubj");
@@ -98,6 +105,7 @@ Run allCompanies(int jobs)
     const check::Components components{database, tbSubj, tbPodjetje};
     check::setUpComponents(components);
     BenchWindow window;
+    window.paradox = paradox;
     check::discoverCompanyRegister(components, window);
     if (!window.allCompanies())
         throw std::runtime_error("the bench's register was not found");
@@ -120,6 +128,73 @@ Run best(int runs, F f)
         if (const Run next = f(); next.seconds < result.seconds)
             result = next;
     return result;
+}
+
+// One by one and with 1, 2, 4 and 8 jobs, each beside the processor time it
+// used: where the processes together use about one second a second per
+// core, every core is busy and more jobs cannot help. The ceiling says how
+// much faster --jobs 4 could at most be with the processor time it used,
+// spread over every core and none idle.
+void curve(bool paradox)
+{
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const auto cpu = [paradox](const Run& run) {
+        if (paradox)
+            std::printf("  %-40s %8.3f s client, %.2f cores busy\n", "", run.ownCpu, run.ownCpu / run.seconds);
+        else
+            std::printf("  %-40s %8.3f s client, %.3f s server, %.2f cores busy\n", "", run.ownCpu, run.serverCpu,
+                (run.ownCpu + run.serverCpu) / run.seconds);
+    };
+    const Run oneByOne = best(2, [paradox] { return allCompanies(0, paradox); });
+    std::printf("  %-40s %8.3f s  %zu lines\n", "one by one (runCheck, as --jobs 1)", oneByOne.seconds,
+        oneByOne.lines);
+    cpu(oneByOne);
+    for (const int jobs : {1, 2, 4, 8}) {
+        const Run run = best(2, [jobs, paradox] { return allCompanies(jobs, paradox); });
+        const double faster = oneByOne.seconds / run.seconds;
+        std::printf("  %-40s %8.3f s  %zu lines  %5.2f x faster%s\n", ("--jobs " + std::to_string(jobs)).c_str(),
+            run.seconds, run.lines, faster,
+            jobs == 4 ? (faster >= 1.8 ? "  target >= 1.8  met" : "  target >= 1.8  NOT MET") : "");
+        cpu(run);
+        if (jobs == 4 && cores > 0) {
+            const double ceiling = oneByOne.seconds / ((run.ownCpu + run.serverCpu) / static_cast<double>(cores));
+            std::printf("  %-40s %8.2f x at most: its processor time on all %ld cores, none idle\n", "", ceiling,
+                cores);
+        }
+        if (run.lines != oneByOne.lines)
+            std::printf("  WARNING: %zu lines, one by one found %zu\n", run.lines, oneByOne.lines);
+    }
+}
+
+// The Paradox companies, pdx/company-N/SUBJEKT.DB, made once and kept; their
+// register and alias in an engine configuration of their own, which the
+// runs after this read.
+void makeParadoxCompanies(const fs::path& dir, std::size_t companies, std::size_t rows)
+{
+    const fs::path pdx = dir / "pdx";
+    fs::create_directories(pdx / "c");
+    for (std::size_t c = 0; c < companies; ++c) {
+        const fs::path company = pdx / ("company-" + std::to_string(c));
+        if (fs::exists(company / "SUBJEKT.DB"))
+            continue;
+        fs::create_directories(company);
+        paradoxwriter::ParadoxWriter writer({.version = 12, .codePage = 1250, .tableName = "SUBJEKT.DB"});
+        writer.addField("Sifra", 'I');
+        writer.addField("Naziv", 'A', 80);
+        for (std::size_t i = 0; i < rows; ++i)
+            writer.addRecord({std::to_string(i + 1), benchName(i * 7 + c)});
+        writer.write(company / "SUBJEKT.DB");
+    }
+    paradoxwriter::ParadoxWriter writer({.version = 12, .codePage = 1250, .tableName = "Podjetje.DB"});
+    writer.addField("Podjetje", 'A', 30);
+    writer.addField("DataBase", 'A', 255);
+    for (std::size_t c = 0; c < companies; ++c)
+        writer.addRecord({"Podjetje " + std::to_string(c), "PATH=" + (pdx / ("company-" + std::to_string(c))).string()});
+    writer.write(pdx / "c" / "Podjetje.DB");
+    std::ofstream(pdx / "engine.ini") << "[drives]\nC = " << (pdx / "c").string()
+                                      << "\n\n[alias BenchParadox]\nTYPE = STANDARD\nPATH = "
+                                      << (pdx / "company-0").string() << "\n";
+    ::setenv("KONTROLA_ENGINE_CONFIG", (pdx / "engine.ini").c_str(), 1);
 }
 
 } // namespace
@@ -181,27 +256,7 @@ int main(int argc, char** argv)
         std::printf("all companies: %zu Firebird companies of %zu rows on the server at %s\n", companies, rows,
             server.c_str());
         allCompanies(1); // warm-up: the server's page cache
-        // Processor time beside each run's: where client and server together
-        // use about two seconds a second, both cores are busy and more jobs
-        // cannot help.
-        const auto cpu = [](const Run& run) {
-            std::printf("  %-40s %8.3f s client, %.3f s server, %.2f cores busy\n", "", run.ownCpu, run.serverCpu,
-                (run.ownCpu + run.serverCpu) / run.seconds);
-        };
-        const Run oneByOne = best(2, [] { return allCompanies(0); });
-        std::printf("  %-40s %8.3f s  %zu lines\n", "one by one (runCheck, as --jobs 1)", oneByOne.seconds,
-            oneByOne.lines);
-        cpu(oneByOne);
-        for (const int jobs : {1, 2, 4, 8}) {
-            const Run run = best(2, [jobs] { return allCompanies(jobs); });
-            std::printf("  %-40s %8.3f s  %zu lines  %5.2f x faster%s\n",
-                ("--jobs " + std::to_string(jobs)).c_str(), run.seconds, run.lines, oneByOne.seconds / run.seconds,
-                jobs == 4 ? (oneByOne.seconds / run.seconds >= 1.8 ? "  target >= 1.8  met" : "  target >= 1.8  NOT MET")
-                          : "");
-            cpu(run);
-            if (run.lines != oneByOne.lines)
-                std::printf("  WARNING: %zu lines, one by one found %zu\n", run.lines, oneByOne.lines);
-        }
+        curve(false);
 
         // Per company: connecting (attach, login, transaction) against reading and keying.
         double attach = 0, read = 0, serverAttach = 0, serverRead = 0, serverDetach = 0;
@@ -238,6 +293,13 @@ int main(int argc, char** argv)
         // The server's share: what it spends per company whoever the client is.
         std::printf("  %-40s %8.2f ms attaching, %.2f ms reading, %.2f ms detaching\n", "per company: server processor time",
             serverAttach / companies * 1e3, serverRead / companies * 1e3, serverDetach / companies * 1e3);
+
+        // The same register of Paradox companies: no server shares the cores,
+        // so the curve shows how far the jobs themselves scale.
+        makeParadoxCompanies(dir, companies, rows);
+        std::printf("all companies: %zu Paradox companies of %zu rows, no server\n", companies, rows);
+        allCompanies(1, true); // warm-up: the files in the page cache
+        curve(true);
     } catch (const std::exception& error) {
         std::cerr << "companies_bench: " << error.what() << "\n";
         std::system((script + "stop '" + serverDir.string() + "'").c_str());
