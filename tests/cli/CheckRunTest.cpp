@@ -109,6 +109,34 @@ TEST_F(CheckRun, AllCompaniesWhenTheRegisterIsFound)
     EXPECT_EQ(single.exitStatus, 2);
 }
 
+// Database files of migrated installations are named after their companies.
+// The report is UTF-8 whatever the locale, and so are the paths it opens:
+// also in cron's C locale and in a locale of another character set.
+TEST_F(CheckRun, FirebirdFilesWithLettersBeyondAsciiInTheirPaths)
+{
+    const auto made = firebirdDatabase("made", {"Mlin", "MLIN"});
+    std::filesystem::create_directories(dir() / "Čebelarstvo");
+    const auto file = dir() / "Čebelarstvo" / "Kovač.fdb";
+    std::filesystem::rename(made, file);
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+    writeRegister({{"Kovač", "SERVER NAME=" + file.string()}});
+    const std::pair<std::vector<std::string>, std::string> runs[] = {
+        {{"--one-database"}, "Mlin <---> MLIN\n"},
+        {{"--all-companies"}, "Pod: Kovač <---> Mlin <---> MLIN\n"},
+    };
+    for (const char* locale : {"C", "C.UTF-8", "sl_SI.ISO-8859-2"}) {
+        for (const auto& [args, report] : runs) {
+            SCOPED_TRACE(std::string(locale) + " " + args[0]);
+            ChildSetup setup;
+            setup.environment = {{"LC_ALL", locale}};
+            const auto result = run(args, setup);
+            EXPECT_EQ(result.out, report);
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(result.exitStatus, 1);
+        }
+    }
+}
+
 TEST_F(CheckRun, AllCompaniesOfParadoxFolders)
 {
     const auto alfa = paradoxDatabase("alfa", {"Mlin", "mlin", "Žaga", "ŽAGA", "žaga"});
