@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,14 +15,13 @@ namespace {
 
 // The terminal settings to put back should a signal end the program while
 // echo is off; only async-signal-safe calls touch them.
-int savedFd = -1;
+std::atomic<int> savedFd = -1;
 termios savedTerminal{};
 constexpr int restoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 
 extern "C" void restoreTerminalAndReraise(int signal)
 {
-    if (savedFd >= 0)
-        ::tcsetattr(savedFd, TCSANOW, &savedTerminal);
+    restoreTerminalEcho();
     std::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -130,6 +130,12 @@ void writeText(int fd, std::string_view text)
 }
 
 } // namespace
+
+void restoreTerminalEcho()
+{
+    if (const int fd = savedFd; fd >= 0)
+        ::tcsetattr(fd, TCSANOW, &savedTerminal);
+}
 
 std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt, std::size_t maxLength)
 {

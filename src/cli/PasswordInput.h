@@ -14,4 +14,8 @@ namespace kontrola::cli {
 // means the input was too long. Nothing when the input is empty.
 std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt, std::size_t maxLength);
 
+// Puts the terminal's echo back if a password is being read; for the end of
+// the program on SIGINT or SIGTERM, whose thread ends it at once.
+void restoreTerminalEcho();
+
 } // namespace kontrola::cli

@@ -1,6 +1,7 @@
 #include "cli/StopOnSignal.h"
 
 #include "cli/HelpText.h"
+#include "cli/PasswordInput.h"
 #include "process/StopSignals.h"
 
 #include <signal.h>
@@ -24,6 +25,8 @@ namespace {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (locked)
         std::fflush(stdout);
+    // A password prompt turned the echo off: the shell must get it back.
+    restoreTerminalEcho();
     // On a terminal the progress line may be showing: the message replaces it.
     const std::string text = std::string(::isatty(STDERR_FILENO) ? "\r\033[K" : "") + programName
         + ": interrupted\n";

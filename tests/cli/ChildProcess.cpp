@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace kontrola::clitest {
@@ -167,8 +168,12 @@ ChildResult runChild(const ChildSetup& setup)
                 closeFd(out.read);
             else if (p.fd == err.read && !drain(err.read, result.err))
                 closeFd(err.read);
-            else if (p.fd == master && !drain(master, result.terminal))
-                closeFd(master); // EIO: the child's side is closed
+            else if (p.fd == master && !drain(master, result.terminal)) {
+                // EIO: the child's side is closed, its last settings stay.
+                termios settings{};
+                result.terminalEchoes = ::tcgetattr(master, &settings) == 0 && (settings.c_lflag & ECHO);
+                closeFd(master);
+            }
         }
         if (!typed && result.terminal.find(setup.typeAfter) != std::string::npos) {
             writeAll(master, setup.input);

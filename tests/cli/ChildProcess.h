@@ -33,6 +33,7 @@ struct ChildResult {
     std::string out;      // standard output, when it was a pipe
     std::string err;      // standard error, when it was a pipe
     std::string terminal; // everything the pseudo-terminal showed
+    bool terminalEchoes = false; // whether the terminal echoed typing when the program left it
 };
 
 // Runs the program to its end and collects what it wrote.

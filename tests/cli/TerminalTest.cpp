@@ -73,6 +73,24 @@ TEST_F(Terminal, PasswordIsReadWithoutEcho)
 
     ::setenv("XDG_CONFIG_HOME", environment().at("XDG_CONFIG_HOME").c_str(), 1);
     EXPECT_EQ(check::Settings::interbasePassword(), "s3cret pw");
+    EXPECT_TRUE(result.terminalEchoes);
+}
+
+// Ctrl-C at the prompt ends the program with the echo turned back on, so
+// the shell after it shows what is typed.
+TEST_F(Terminal, InterruptAtThePasswordPromptGivesTheEchoBack)
+{
+    ChildSetup typed;
+    typed.stdinTerminal = true;
+    typed.stderrTerminal = true;
+    typed.typeAfter = "InterbasePassword: ";
+    typed.input = "half\x03";
+    const auto result = run({"--set-interbase-password"}, typed);
+    EXPECT_EQ(result.exitStatus, 130);
+    EXPECT_THAT(result.terminal, EndsWith("kontrola-check: interrupted\r\n"));
+    EXPECT_THAT(result.terminal, Not(HasSubstr("half")));
+    EXPECT_TRUE(result.terminalEchoes);
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
 
 } // namespace
