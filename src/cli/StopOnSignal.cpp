@@ -40,7 +40,9 @@ namespace {
 
 void stopOnSignals()
 {
-    process::takeSignals({SIGINT, SIGTERM}, stopNow);
+    // SIGHUP too: a session that drops must not leave half a line in the
+    // report file, where it would read as a repeat of a name cut short.
+    process::takeSignals({SIGINT, SIGTERM, SIGHUP}, stopNow);
 }
 
 } // namespace kontrola::cli

@@ -1,4 +1,4 @@
-// kontrola-check ends at once on SIGINT and SIGTERM at every stage of a run,
+// kontrola-check ends at once on SIGINT, SIGTERM and SIGHUP at every stage of a run,
 // also after the Firebird client library has put in its own handlers, with
 // whole report lines, "interrupted" and the status 128 + the signal.
 #include "RunningProcess.h"
@@ -96,6 +96,8 @@ TEST_F(StopCommandLine, SignalEndsTheRunAtEveryStage)
          connecting, false},
         {"scanning an embedded database", {"--alias", "IBLARGE", "--one-database"}, SIGINT, scanning, true},
         {"scanning, by SIGTERM", {"--alias", "IBLARGE", "--one-database", "--format", "text"}, SIGTERM, scanning,
+         true},
+        {"scanning, by SIGHUP (the session went away)", {"--alias", "IBLARGE", "--one-database"}, SIGHUP, scanning,
          true},
     };
     for (const Stage& stage : stages) {
