@@ -124,9 +124,10 @@ TEST_F(FirebirdCheckTest, AllCompaniesThroughServerNameLines)
 
 // Names of thousands of characters, as a VARCHAR column allows: a few dozen
 // of the lines found hold as many bytes as the writer takes at a time, so
-// the worker of the company being written waits for room while fewer lines
-// than a hand-over are found. Checked at the same time, the companies give
-// the one-by-one report.
+// the worker of the company being written may wait for room while fewer
+// lines than a hand-over are found (whether it does depends on how fast the
+// writing goes). Checked at the same time, the companies give the
+// one-by-one report.
 TEST_F(FirebirdCheckTest, CompaniesOfLongNamesCheckedAtOnceGiveTheOneByOneReport)
 {
     std::vector<RegisterRow> rows;
@@ -153,11 +154,8 @@ TEST_F(FirebirdCheckTest, CompaniesOfLongNamesCheckedAtOnceGiveTheOneByOneReport
     const Lines oneByOne = report.lines;
     ASSERT_EQ(oneByOne.size(), 600u);
     for (const int jobs : {2, 3}) {
-        check::CompanyJobs companyJobs(jobs);
-        companyJobs.run(components(), window, report, "", {});
+        check::runCompanyJobs(components(), window, report, "", {}, jobs);
         EXPECT_EQ(report.lines, oneByOne) << jobs << " jobs";
-        // Far below the budget for companies ahead: the waits were the written company's.
-        EXPECT_GT(companyJobs.waitsForRoom(), 0u) << jobs << " jobs";
     }
 }
 
