@@ -126,6 +126,14 @@ int runCheckCommand(const Options& options)
         check::runCheck(components, window, report, interbasePassword, checkOptions);
     progress.hide();
     flushStandardOutput();
+    // Read to its end by the run: an empty register checked nothing, which a
+    // cron job's "no repeats" would otherwise hide.
+    if (window.allCompanies()) {
+        tbPodjetje.first();
+        if (tbPodjetje.eof())
+            printToStandardError(failureText("The company register " + std::string(check::companyRegisterPath)
+                + " lists no companies, so nothing was checked"));
+    }
 
     if (anyFailed)
         return exitSomeCompaniesFailed;

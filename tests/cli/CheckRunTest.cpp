@@ -155,6 +155,24 @@ TEST_F(CheckRun, AllCompaniesOfParadoxFolders)
     }
 }
 
+// A register without companies checks nothing: no repeats, and standard
+// error says why, in every way of running the companies.
+TEST_F(CheckRun, AnEmptyRegisterSaysNothingWasChecked)
+{
+    const auto own = paradoxDatabase("own", {"Mlin", "mlin"});
+    writeEngineConfig(paradoxAlias("Par", own));
+    writeRegister({});
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--alias", "Par"}, {"--alias", "Par", "--keep-going"}, {"--alias", "Par", "--jobs", "3"}}) {
+        SCOPED_TRACE(args.back());
+        const auto result = run(args);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+            "kontrola-check: The company register c:\\Podjetje.DB lists no companies, so nothing was checked.\n");
+        EXPECT_EQ(result.exitStatus, 0);
+    }
+}
+
 TEST_F(CheckRun, AllCompaniesWithoutARegisterIsAFailure)
 {
     const auto file = firebirdDatabase("one", {"Mlin", "MLIN"});
