@@ -218,6 +218,48 @@ TEST_F(CheckRun, AFailingCompanyStopsTheRunUnlessKeepGoing)
     EXPECT_EQ(kept.exitStatus, 3);
 }
 
+// Folders named with letters beyond ASCII, as company folders often are: the
+// path is opened as the configuration and the register spell it, in the C
+// locale of cron as in a UTF-8 one, one company at a time or several.
+TEST_F(CheckRun, DatabaseFilesInFoldersNamedBeyondAscii)
+{
+    // Made under ASCII names: this process's Firebird client takes paths in
+    // the C locale's ASCII.
+    const auto moved = [&](const std::string& name, const std::string& folder, std::vector<std::string> names) {
+        const auto made = firebirdDatabase(name, names);
+        std::filesystem::create_directories(dir() / folder);
+        const auto file = dir() / folder / ("Žaga " + name + ".fdb");
+        std::filesystem::rename(made, file);
+        return file;
+    };
+    const auto alfa = moved("alfa", "Čebelarstvo Žnidaršič", {"Mlin", "MLIN"});
+    const auto beta = moved("beta", "Đuro Ćirić", {"Kovač", "KOVAČ"});
+    writeEngineConfig(firebirdAlias("IBZorvak", alfa));
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()}, {"Beta", "SERVER NAME=" + beta.string()}});
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string locale;
+        std::string out;
+    };
+    const std::string both = "Pod: Alfa <---> Mlin <---> MLIN\nPod: Beta <---> Kovač <---> KOVAČ\n";
+    const Case cases[] = {
+        {{"--one-database"}, "C", "Mlin <---> MLIN\n"},
+        {{"--one-database"}, "C.UTF-8", "Mlin <---> MLIN\n"},
+        {{"--all-companies"}, "C", both},
+        {{"--all-companies", "--jobs", "2"}, "C", both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.locale + " " + std::to_string(c.args.size()));
+        ChildSetup setup;
+        setup.environment = {{"LC_ALL", c.locale}, {"LANG", c.locale}};
+        const auto result = run(c.args, setup);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+}
+
 // Names with tabs, quotes, backslashes, line breaks and non-ASCII text, in a
 // company whose name holds them too: every format carries them whole, each
 // repeat on one line.

@@ -8,6 +8,7 @@
 
 #include <ibase.h>
 
+#include <clocale>
 #include <optional>
 
 namespace kontrola::engine {
@@ -24,6 +25,31 @@ unsigned readDialect(Firebird::IAttachment* attachment)
     const int length = isc_portable_integer(buffer + 1, 2);
     return static_cast<unsigned>(isc_portable_integer(buffer + 3, static_cast<short>(length)));
 }
+
+// Firebird takes the database path and the login in the character set of
+// the locale, which it reads once, at its first conversion of such a string;
+// ours are UTF-8, as the configuration is, whatever locale the program runs
+// in (the command line sets none up, so it runs in C, whose set is ASCII).
+// So an attach runs with UTF-8 as this thread's character type.
+class Utf8CharacterType {
+public:
+    Utf8CharacterType()
+    {
+        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        if (utf8)
+            previous_ = ::uselocale(utf8);
+    }
+    ~Utf8CharacterType()
+    {
+        if (previous_)
+            ::uselocale(previous_);
+    }
+    Utf8CharacterType(const Utf8CharacterType&) = delete;
+    Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
+
+private:
+    locale_t previous_ = static_cast<locale_t>(0);
+};
 
 void detachOrRelease(Firebird::IAttachment* attachment)
 {
@@ -76,8 +102,11 @@ FirebirdAttachment::FirebirdAttachment(const Settings& settings) : settings_(set
             dpb->insertInt(&status, isc_dpb_connect_timeout, static_cast<int>(settings.connectTimeout.count()));
         if (remote)
             guard.emplace(FirebirdConnectGuard::portOf(serverOf(settings.database)), settings.connectTimeout);
-        attachment_ = provider_->attachDatabase(&status, settings.database.c_str(), dpb->getBufferLength(&status),
-                                                dpb->getBuffer(&status));
+        {
+            const Utf8CharacterType utf8;
+            attachment_ = provider_->attachDatabase(&status, settings.database.c_str(),
+                                                    dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        }
         guard.reset();
         dpb->dispose();
         dpb = nullptr;
