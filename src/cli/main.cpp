@@ -9,7 +9,6 @@
 #include "cli/UsageError.h"
 #include "engine/Error.h"
 
-#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -59,10 +58,6 @@ int main(int argc, char** argv)
         return cli::exitFailure;
     }
 
-    // Text is UTF-8 throughout, whatever the user's locale: the Firebird
-    // client converts file names and logins from the process's character
-    // set, which in the C locale is ASCII and fails on a letter such as "č".
-    std::setlocale(LC_CTYPE, "C.UTF-8");
     cli::stopOnSignals();
     // Report lines go out as they are found but in blocks, not one write each.
     static char outputBuffer[1 << 16];

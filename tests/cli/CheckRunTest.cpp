@@ -109,34 +109,6 @@ TEST_F(CheckRun, AllCompaniesWhenTheRegisterIsFound)
     EXPECT_EQ(single.exitStatus, 2);
 }
 
-// Database files of migrated installations are named after their companies.
-// The report is UTF-8 whatever the locale, and so are the paths it opens:
-// also in cron's C locale and in a locale of another character set.
-TEST_F(CheckRun, FirebirdFilesWithLettersBeyondAsciiInTheirPaths)
-{
-    const auto made = firebirdDatabase("made", {"Mlin", "MLIN"});
-    std::filesystem::create_directories(dir() / "Čebelarstvo");
-    const auto file = dir() / "Čebelarstvo" / "Kovač.fdb";
-    std::filesystem::rename(made, file);
-    writeEngineConfig(firebirdAlias("IBZorvak", file));
-    writeRegister({{"Kovač", "SERVER NAME=" + file.string()}});
-    const std::pair<std::vector<std::string>, std::string> runs[] = {
-        {{"--one-database"}, "Mlin <---> MLIN\n"},
-        {{"--all-companies"}, "Pod: Kovač <---> Mlin <---> MLIN\n"},
-    };
-    for (const char* locale : {"C", "C.UTF-8", "sl_SI.ISO-8859-2"}) {
-        for (const auto& [args, report] : runs) {
-            SCOPED_TRACE(std::string(locale) + " " + args[0]);
-            ChildSetup setup;
-            setup.environment = {{"LC_ALL", locale}};
-            const auto result = run(args, setup);
-            EXPECT_EQ(result.out, report);
-            EXPECT_EQ(result.err, "");
-            EXPECT_EQ(result.exitStatus, 1);
-        }
-    }
-}
-
 TEST_F(CheckRun, AllCompaniesOfParadoxFolders)
 {
     const auto alfa = paradoxDatabase("alfa", {"Mlin", "mlin", "Žaga", "ŽAGA", "žaga"});
@@ -220,7 +192,8 @@ TEST_F(CheckRun, AFailingCompanyStopsTheRunUnlessKeepGoing)
 
 // Folders named with letters beyond ASCII, as company folders often are: the
 // path is opened as the configuration and the register spell it, in the C
-// locale of cron as in a UTF-8 one, one company at a time or several.
+// locale of cron as in a UTF-8 one or one of another character set, one
+// company at a time or several.
 TEST_F(CheckRun, DatabaseFilesInFoldersNamedBeyondAscii)
 {
     // Made under ASCII names: this process's Firebird client takes paths in
@@ -248,6 +221,8 @@ TEST_F(CheckRun, DatabaseFilesInFoldersNamedBeyondAscii)
         {{"--one-database"}, "C.UTF-8", "Mlin <---> MLIN\n"},
         {{"--all-companies"}, "C", both},
         {{"--all-companies", "--jobs", "2"}, "C", both},
+        {{"--one-database"}, "sl_SI.ISO-8859-2", "Mlin <---> MLIN\n"},
+        {{"--all-companies"}, "sl_SI.ISO-8859-2", both},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.locale + " " + std::to_string(c.args.size()));
