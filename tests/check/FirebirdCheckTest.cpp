@@ -122,6 +122,36 @@ TEST_F(FirebirdCheckTest, AllCompaniesThroughServerNameLines)
     EXPECT_EQ(window.repaints, 4);
 }
 
+// Database files named as on Windows, in the alias and in register lines,
+// are the files their drives map to, matched ignoring case as Windows did;
+// an unmapped drive is said to be one, not taken for a server's name.
+TEST_F(FirebirdCheckTest, DatabaseFilesNamedWithWindowsDrives)
+{
+    std::filesystem::create_directories(onDriveC("ZORVAK"));
+    fbtestdb::createSubjektDatabase(onDriveC("ZORVAK\\firma1.fdb"), std::vector<std::string>{"Mlin", "MLIN"});
+    fbtestdb::createSubjektDatabase(onDriveC("ZORVAK\\Firma2.fdb"), std::vector<std::string>{"Žaga", "žaga"});
+    useAlias("C:\\ZORVAK\\FIRMA1.FDB");
+    run();
+    EXPECT_EQ(report.lines, (Lines{"Mlin <---> MLIN"}));
+
+    writeRegister(registerFile(), {{"Ena", "SERVER NAME=c:/zorvak/FIRMA1.FDB"}, {"Dva", "SERVER NAME=C:\\Zorvak\\firma2.FDB"}});
+    check::discoverCompanyRegister(components(), window);
+    ASSERT_TRUE(window.allCompanies());
+    run();
+    EXPECT_EQ(report.lines, (Lines{"Pod: Ena <---> Mlin <---> MLIN", "Pod: Dva <---> Žaga <---> žaga"}));
+
+    tbPodjetje.close();
+    writeRegister(registerFile(), {{"Tri", "SERVER NAME=D:\\ZORVAK\\FIRMA3.FDB"}});
+    check::discoverCompanyRegister(components(), window);
+    try {
+        run();
+        ADD_FAILURE() << "an unmapped drive was checked";
+    } catch (const engine::Error& error) {
+        EXPECT_STREQ(error.what(),
+            "The alias IBZorvak names the database file D:\\ZORVAK\\FIRMA3.FDB, but the drive D: is not mapped in [drives]");
+    }
+}
+
 // Names of thousands of characters, as a VARCHAR column allows: a few dozen
 // of the lines found hold as many bytes as the writer takes at a time, so
 // the worker of the company being written may wait for room while fewer

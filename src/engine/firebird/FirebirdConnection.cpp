@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/KeyedCursor.h"
 #include "engine/ParamLine.h"
+#include "engine/PathResolver.h"
 #include "engine/firebird/FirebirdColumn.h"
 #include "engine/firebird/FirebirdCursor.h"
 #include "engine/firebird/FirebirdPrimaryKey.h"
@@ -12,7 +13,9 @@
 #include "engine/firebird/FirebirdWholeText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -66,6 +69,27 @@ std::chrono::seconds timeoutParam(const ConnectRequest& request, std::string_vie
     return std::chrono::seconds(seconds);
 }
 
+// A database file named as on Windows ("C:\ZORVAK\FIRMA1.FDB", as migrated
+// aliases and registers hold it): the local file its drive maps to in
+// [drives]. The Firebird client would take the drive letter for a host.
+std::string localDatabase(const ConnectRequest& request, const std::string& database)
+{
+    const bool drivePath = database.size() >= 3 && std::isalpha(static_cast<unsigned char>(database[0]))
+        && database[1] == ':' && (database[2] == '\\' || database[2] == '/');
+    if (!drivePath)
+        return database;
+    std::optional<std::filesystem::path> local;
+    try {
+        local = resolveLocalPath(database, request.drives);
+    } catch (const Error& failure) {
+        throw Error("The alias " + request.aliasName + ": " + failure.what());
+    }
+    if (!local)
+        throw Error("The alias " + request.aliasName + " names the database file " + database + ", but the drive "
+                    + database.substr(0, 2) + " is not mapped in [drives]");
+    return local->string();
+}
+
 bool requested(const std::vector<std::string>& columns, std::string_view name)
 {
     for (const auto& column : columns)
@@ -83,6 +107,7 @@ FirebirdConnection::FirebirdConnection(const ConnectRequest& request)
     settings.database = paramValue(request.params, "SERVER NAME");
     if (settings.database.empty())
         throw Error("The alias " + request.aliasName + " names no database in SERVER NAME");
+    settings.database = localDatabase(request, settings.database);
     settings.userName = paramValue(request.params, "USER NAME");
     settings.password = request.password;
     settings.characterSet = paramValue(request.params, "CHARACTER SET");
