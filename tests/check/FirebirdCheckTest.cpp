@@ -95,6 +95,21 @@ TEST_F(FirebirdCheckTest, ProblemsOfTheTable)
     EXPECT_TRUE(database.connected());
     EXPECT_FALSE(tbSubj.active());
 
+    // A name the connection's character set cannot hold (Cyrillic read as
+    // WIN1250): the message names the alias and the setting to change.
+    writeEngineConfig("[alias IBZorvak]\nTYPE = INTRBASE\nSERVER NAME = "
+        + makeDatabase("cyrillic.fdb", {"Mlin", "MLIN", "Жито"}).string()
+        + "\nUSER NAME = SYSDBA\nCHARACTER SET = WIN1250\n");
+    try {
+        run();
+        ADD_FAILURE() << "a name WIN1250 cannot hold was read";
+    } catch (const engine::Error& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("The alias IBZorvak reads text in the character set WIN1250 (CHARACTER SET), which"
+                             " cannot hold a name as the database stores it:\n", 0), 0u) << text;
+        EXPECT_NE(text.find("Cannot transliterate character between character sets"), std::string::npos) << text;
+    }
+
     // No database file: connecting fails and the connection stays closed.
     useAlias((temp / "missing.fdb").string());
     EXPECT_THROW(run(), engine::Error);

@@ -170,6 +170,13 @@ void FirebirdAttachment::fail(const Firebird::FbException& failure) const
                     + " s (READ TIMEOUT)");
     if (stopRequested())
         throw Abort();
+    // The engine's own text names neither the alias nor the setting to change.
+    const ISC_STATUS* errors = failure.getStatus()->getErrors();
+    for (const ISC_STATUS* item = errors; *item != isc_arg_end; item += *item == isc_arg_cstring ? 3 : 2)
+        if (item[0] == isc_arg_gds && item[1] == isc_transliteration_failed)
+            throw Error("The alias " + settings_.aliasName + " reads text in the character set "
+                        + settings_.characterSet + " (CHARACTER SET), which cannot hold a name as the database"
+                        + " stores it:\n" + firebirdStatusText(failure.getStatus()));
     throwFirebirdError(failure);
 }
 
