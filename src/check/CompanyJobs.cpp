@@ -58,7 +58,7 @@ struct CompanyJob {
 
 // The jobs, which worker takes which, and the lines between the workers and
 // the writer. The company whose turn it is has its lines handed to the
-// writer as they come; the others keep theirs within the budget. So the
+// writer while they come; the others keep theirs within the budget. So the
 // turn's worker never waits for a later company, and a later company waits
 // at most until the writing frees room or its own turn comes, which the
 // turn's company always brings about by finishing; should the run end
@@ -66,13 +66,13 @@ struct CompanyJob {
 class JobBoard {
 public:
     // Lines of the company whose turn it is go to the writer in hand-overs
-    // of this many, or after this long: waking the writer for each line cost
-    // more than checking a small company.
+    // of this many, or after `handOverWait`: waking the writer for each line
+    // cost more than checking a small company.
     static constexpr std::size_t handOverLines = 64;
-    static constexpr std::chrono::milliseconds handOverWait{100};
 
-    JobBoard(std::deque<CompanyJob>& jobs, std::size_t ahead, std::size_t budget, CompanyJobs::Counters counters)
-        : jobs_(jobs), ahead_(ahead), budget_(budget), counters_(counters)
+    JobBoard(std::deque<CompanyJob>& jobs, std::size_t ahead, std::size_t budget,
+        std::chrono::milliseconds handOverWait, CompanyJobs::Counters counters)
+        : jobs_(jobs), ahead_(ahead), budget_(budget), handOverWait_(handOverWait), counters_(counters)
     {
     }
     // The workers are gone and the lines not written go with the run.
@@ -155,7 +155,7 @@ public:
         const auto ready = [&] {
             return job.done || job.lines.size() >= handOverLines || (turnWaits_ && !job.lines.empty());
         };
-        while (!writer_.wait_for(lock, handOverWait, ready) && job.lines.empty()) {
+        while (!writer_.wait_for(lock, handOverWait_, ready) && job.lines.empty()) {
         }
         done = job.done;
         bytes = std::exchange(job.lineBytes, 0);
@@ -196,6 +196,7 @@ private:
     std::deque<CompanyJob>& jobs_;
     const std::size_t ahead_;
     const std::size_t budget_;
+    const std::chrono::milliseconds handOverWait_;
     const CompanyJobs::Counters counters_;
     std::mutex mutex_;
     std::condition_variable workers_;
@@ -267,7 +268,10 @@ private:
 
 } // namespace
 
-CompanyJobs::CompanyJobs(int jobs, std::size_t budget) : jobs_(jobs), budget_(budget) {}
+CompanyJobs::CompanyJobs(int jobs, std::size_t budget, std::chrono::milliseconds handOverWait)
+    : jobs_(jobs), budget_(budget), handOverWait_(handOverWait)
+{
+}
 
 bool CompanyJobs::run(const Components& components, CheckWindow& window, Report& report,
     const std::string& interbasePassword, const CheckOptions& options, const CompanyFailure& onFailure)
@@ -299,7 +303,7 @@ bool CompanyJobs::run(const Components& components, CheckWindow& window, Report&
     kept_ = 0;
     peak_ = 0;
     waits_ = 0;
-    JobBoard board(companyJobs, threads * 2, budget_, {kept_, peak_, waits_});
+    JobBoard board(companyJobs, threads * 2, budget_, handOverWait_, {kept_, peak_, waits_});
     Workers workers(board);
     for (std::size_t i = 0; i < std::min(threads, companyJobs.size()); ++i)
         workers.start([&] { work(board, fixedWindow, interbasePassword, workerOptions); });

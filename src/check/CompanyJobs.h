@@ -5,6 +5,7 @@
 #include "check/Report.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -21,7 +22,8 @@ using CompanyFailure = std::function<void(const std::string& company, const std:
 // checked at once, each on a connection and tables of its own. The report
 // is exactly the one-by-one report: this thread walks the register in
 // order; at a company's turn it repaints the window and writes the
-// company's lines as its worker finds them, then its failure. A failure is
+// company's lines while its worker finds them (in hand-overs of some
+// dozens, or whatever was found after `handOverWait`), then its failure. A failure is
 // met where the one-by-one run meets it: no line of a later company is
 // written, even one already checked; with `onFailure`, each failing company
 // is handed to it in register order and the run goes on. The silent abort
@@ -42,8 +44,12 @@ public:
     // written, are held to this much apart from the budget, so a slow
     // report holds back its worker.
     static constexpr std::size_t turnBytes = std::size_t{1} << 20;
+    // The longest the writer waits for a full hand-over of the written
+    // company's lines before it writes what there is.
+    static constexpr std::chrono::milliseconds defaultHandOverWait{100};
 
-    explicit CompanyJobs(int jobs, std::size_t budget = defaultBudget);
+    explicit CompanyJobs(int jobs, std::size_t budget = defaultBudget,
+        std::chrono::milliseconds handOverWait = defaultHandOverWait);
 
     // True when a company failed. Clears the report first.
     bool run(const Components& components, CheckWindow& window, Report& report, const std::string& interbasePassword,
@@ -66,6 +72,7 @@ public:
 private:
     int jobs_;
     std::size_t budget_;
+    std::chrono::milliseconds handOverWait_;
     std::atomic<std::size_t> kept_{0};
     std::atomic<std::size_t> peak_{0};
     std::atomic<std::size_t> waits_{0};

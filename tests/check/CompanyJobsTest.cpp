@@ -135,9 +135,11 @@ protected:
         return run;
     }
 
+    // No timed hand-over in these runs: a lost wake-up of the writer hangs
+    // the run instead of slowing it.
     RunOutcome withJobs(int jobs, bool keepGoing)
     {
-        check::CompanyJobs companyJobs(jobs);
+        check::CompanyJobs companyJobs(jobs, check::CompanyJobs::defaultBudget, std::chrono::hours(1));
         return withJobs(companyJobs, keepGoing);
     }
 
@@ -241,7 +243,7 @@ TEST_F(CompanyJobsTest, LinesKeptAheadOfTheWritingStayWithinTheBudget)
         for (const int jobs : {2, 4}) {
             SCOPED_TRACE(std::to_string(jobs) + " jobs, held at company " + std::to_string(c.heldCompany)
                 + ", keep going " + std::to_string(c.keepGoing));
-            check::CompanyJobs companyJobs(jobs, budget);
+            check::CompanyJobs companyJobs(jobs, budget, std::chrono::hours(1));
             const std::string heldLine = "Pod: Podjetje " + std::to_string(c.heldCompany) + " <---> ";
             bool held = false;
             const RunOutcome run = withJobs(companyJobs, c.keepGoing, [&](const std::string& line) {

@@ -168,11 +168,11 @@ TEST_F(FirebirdCheckTest, DatabaseFilesNamedWithWindowsDrives)
 }
 
 // Names of thousands of characters, as a VARCHAR column allows: a few dozen
-// of the lines found hold as many bytes as the writer takes at a time, so
-// the worker of the company being written may wait for room while fewer
-// lines than a hand-over are found (whether it does depends on how fast the
-// writing goes). Checked at the same time, the companies give the
-// one-by-one report.
+// of the lines found hold as many bytes as the written company may have
+// found and not yet written, so its worker waits for room before it has a
+// hand-over's worth of lines. The writer waits for nothing else than the
+// wake-ups then (no timed hand-over), so a lost one hangs the run.
+// Checked at the same time, the companies give the one-by-one report.
 TEST_F(FirebirdCheckTest, CompaniesOfLongNamesCheckedAtOnceGiveTheOneByOneReport)
 {
     std::vector<RegisterRow> rows;
@@ -199,7 +199,8 @@ TEST_F(FirebirdCheckTest, CompaniesOfLongNamesCheckedAtOnceGiveTheOneByOneReport
     const Lines oneByOne = report.lines;
     ASSERT_EQ(oneByOne.size(), 600u);
     for (const int jobs : {2, 3}) {
-        check::runCompanyJobs(components(), window, report, "", {}, jobs);
+        check::CompanyJobs companyJobs(jobs, check::CompanyJobs::defaultBudget, std::chrono::hours(1));
+        companyJobs.run(components(), window, report, "", {});
         EXPECT_EQ(report.lines, oneByOne) << jobs << " jobs";
     }
 }
