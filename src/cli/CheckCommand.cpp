@@ -119,21 +119,20 @@ int runCheckCommand(const Options& options)
     }
 
     bool anyFailed = false;
-    if (window.allCompanies())
-        anyFailed = CompanyRun(components, window, report, progress, options, interbasePassword, std::move(alias))
-                        .run(checkOptions);
-    else
+    std::size_t companies = 1;
+    if (window.allCompanies()) {
+        CompanyRun run(components, window, report, progress, options, interbasePassword, std::move(alias));
+        anyFailed = run.run(checkOptions);
+        companies = run.companies();
+    } else {
         check::runCheck(components, window, report, interbasePassword, checkOptions);
+    }
     progress.hide();
     flushStandardOutput();
-    // Read to its end by the run: an empty register checked nothing, which a
-    // cron job's "no repeats" would otherwise hide.
-    if (window.allCompanies()) {
-        tbPodjetje.first();
-        if (tbPodjetje.eof())
-            printToStandardError(failureText("The company register " + std::string(check::companyRegisterPath)
-                + " lists no companies, so nothing was checked"));
-    }
+    // An empty register checked nothing, which "no repeats" would hide.
+    if (companies == 0)
+        printToStandardError(failureText("The company register " + std::string(check::companyRegisterPath)
+            + " lists no companies, so nothing was checked"));
 
     if (anyFailed)
         return exitSomeCompaniesFailed;

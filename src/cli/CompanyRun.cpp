@@ -33,7 +33,9 @@ bool CompanyRun::run(const check::CheckOptions& checkOptions)
     bool anyFailed = false;
     engine::Table& tbPodjetje = components_.tbPodjetje;
     report_.clear();
+    companies_ = 0;
     for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next()) {
+        ++companies_;
         const std::string company(tbPodjetje.fieldText("Podjetje"));
         try {
             if (registerLineFits(company)) {
@@ -59,8 +61,9 @@ bool CompanyRun::runJobs(const check::CheckOptions& checkOptions)
 {
     engine::Table& tbPodjetje = components_.tbPodjetje;
     std::vector<std::pair<std::string, std::string>> warnings;
+    companies_ = 0;
     try {
-        for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next())
+        for (tbPodjetje.first(); !tbPodjetje.eof(); tbPodjetje.next(), ++companies_)
             if (const auto misfit = misfitOfCurrentCompany())
                 warnings.emplace_back(std::string(tbPodjetje.fieldText("Podjetje")), *misfit);
     } catch (const engine::Abort&) {

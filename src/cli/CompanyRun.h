@@ -27,6 +27,8 @@ public:
 
     // Every company of the register, in its order; true when any failed.
     bool run(const check::CheckOptions& checkOptions);
+    // The companies the register listed, once run() has returned.
+    std::size_t companies() const { return companies_; }
 
 private:
     // The run through the job runner: every register line that does not fit
@@ -51,6 +53,7 @@ private:
     engine::AliasConfig alias_;
     std::vector<std::string> ownLines_;
     std::string ownDatabase_;
+    std::size_t companies_ = 0;
 };
 
 } // namespace kontrola::cli
