@@ -3,10 +3,13 @@
 #include "engine/Error.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kontrola::cli {
@@ -18,10 +21,19 @@ namespace {
 std::atomic<int> savedFd = -1;
 termios savedTerminal{};
 constexpr int restoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+// Held while the echo goes off or back on, so the signal thread's restore
+// never falls between turning it off and saying so.
+std::mutex echoMutex;
+
+void restoreSavedTerminal()
+{
+    if (const int fd = savedFd; fd >= 0)
+        ::tcsetattr(fd, TCSANOW, &savedTerminal);
+}
 
 extern "C" void restoreTerminalAndReraise(int signal)
 {
-    restoreTerminalEcho();
+    restoreSavedTerminal();
     std::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -32,6 +44,7 @@ public:
     {
         if (::tcgetattr(fd, &saved_) != 0)
             throw engine::Error(std::string("Cannot read the terminal settings: ") + std::strerror(errno));
+        const std::lock_guard lock(echoMutex);
         savedTerminal = saved_;
         savedFd = fd;
         for (int signal : restoringSignals)
@@ -44,6 +57,7 @@ public:
     }
     ~EchoOff()
     {
+        const std::lock_guard lock(echoMutex);
         ::tcsetattr(fd_, TCSANOW, &saved_);
         savedFd = -1;
         for (int signal : restoringSignals)
@@ -133,8 +147,14 @@ void writeText(int fd, std::string_view text)
 
 void restoreTerminalEcho()
 {
-    if (const int fd = savedFd; fd >= 0)
-        ::tcsetattr(fd, TCSANOW, &savedTerminal);
+    // A terminal that blocks the echo's change is waited for a little, not forever.
+    std::unique_lock lock(echoMutex, std::defer_lock);
+    for (int i = 0; i < 100 && !lock.try_lock(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    restoreSavedTerminal();
+    // Kept to the program's end: the echo must not go off again.
+    if (lock.owns_lock())
+        lock.release();
 }
 
 std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt, std::size_t maxLength)

@@ -15,7 +15,8 @@ namespace kontrola::cli {
 std::optional<std::string> readPassword(int fd, int promptFd, std::string_view prompt, std::size_t maxLength);
 
 // Puts the terminal's echo back if a password is being read; for the end of
-// the program on SIGINT or SIGTERM, whose thread ends it at once.
+// the program on SIGINT, SIGTERM or SIGHUP, whose thread ends it at once. It
+// waits for the echo to have gone off or back on, and from then on keeps it.
 void restoreTerminalEcho();
 
 } // namespace kontrola::cli
