@@ -155,6 +155,18 @@ TEST_F(FirebirdCheckTest, DatabaseFilesNamedWithWindowsDrives)
     run();
     EXPECT_EQ(report.lines, (Lines{"Pod: Ena <---> Mlin <---> MLIN", "Pod: Dva <---> Žaga <---> žaga"}));
 
+    // With a forward slash and no such drive, the letter may name a host, and
+    // the Firebird client is asked for it.
+    tbPodjetje.close();
+    writeRegister(registerFile(), {{"Host", "SERVER NAME=x:/srv/firma.fdb"}});
+    check::discoverCompanyRegister(components(), window);
+    try {
+        run();
+        ADD_FAILURE() << "a host of one letter was checked";
+    } catch (const engine::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("host \"x\""), std::string::npos) << error.what();
+    }
+
     tbPodjetje.close();
     writeRegister(registerFile(), {{"Tri", "SERVER NAME=D:\\ZORVAK\\FIRMA3.FDB"}});
     check::discoverCompanyRegister(components(), window);

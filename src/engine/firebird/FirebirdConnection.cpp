@@ -72,10 +72,14 @@ std::chrono::seconds timeoutParam(const ConnectRequest& request, std::string_vie
 // A database file named as on Windows ("C:\ZORVAK\FIRMA1.FDB", as migrated
 // aliases and registers hold it): the local file its drive maps to in
 // [drives]. The Firebird client would take the drive letter for a host.
+// With a forward slash ("x:/srv/firma.fdb") it may as well be a host of one
+// letter: a drive only when [drives] maps that letter.
 std::string localDatabase(const ConnectRequest& request, const std::string& database)
 {
-    const bool drivePath = database.size() >= 3 && std::isalpha(static_cast<unsigned char>(database[0]))
-        && database[1] == ':' && (database[2] == '\\' || database[2] == '/');
+    if (database.size() < 3 || !std::isalpha(static_cast<unsigned char>(database[0])) || database[1] != ':')
+        return database;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(database[0])));
+    const bool drivePath = database[2] == '\\' || (database[2] == '/' && request.drives.count(letter) > 0);
     if (!drivePath)
         return database;
     std::optional<std::filesystem::path> local;
