@@ -51,10 +51,13 @@ RunningProcess::RunningProcess(std::vector<std::string> args, const std::map<std
     pid_ = ::fork();
     check(pid_ >= 0, "fork");
     if (pid_ == 0) {
-        // The test runner may have blocked signals: the program starts as a shell would start it.
+        // The test runner may have blocked or ignored signals (a run under
+        // nohup): the program starts as a shell would start it.
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(signal, SIG_DFL);
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);

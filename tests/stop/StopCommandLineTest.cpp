@@ -120,15 +120,17 @@ TEST_F(StopCommandLine, SignalEndsTheRunAtEveryStage)
     }
 }
 
-// A shell starts a background job with SIGINT ignored; it stays ignored
-// (the job runs to its end), while SIGTERM still stops it.
+// A shell starts a background job with SIGINT ignored, and nohup starts one
+// with SIGHUP ignored; each stays ignored (the job runs to its end), while
+// SIGTERM still stops it.
 TEST_F(StopCommandLine, InterruptIgnoredAtStartStaysIgnored)
 {
     writeEngineConfig(folder(), firebirdAlias("IBLARGE", large().string()));
     const std::string full = fullReport();
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-        RunningProcess program({"/bin/sh", "-c", std::string("trap '' INT; exec '") + KONTROLA_CHECK_EXE
+    const std::pair<const char*, int> cases[] = {{"INT", SIGINT}, {"INT", SIGTERM}, {"HUP", SIGHUP}};
+    for (const auto& [ignored, signal] : cases) {
+        SCOPED_TRACE(std::string(ignored) + " ignored, signal " + std::to_string(signal));
+        RunningProcess program({"/bin/sh", "-c", std::string("trap '' ") + ignored + "; exec '" + KONTROLA_CHECK_EXE
                                     + "' --alias IBLARGE --one-database"},
             programEnvironment(folder()));
         ASSERT_TRUE(program.waitForOutput([](const std::string& out) { return !out.empty(); }))
@@ -137,7 +139,7 @@ TEST_F(StopCommandLine, InterruptIgnoredAtStartStaysIgnored)
         program.signal(signal);
         const auto result = program.finish(std::chrono::seconds(60), false);
         EXPECT_EQ(result.killedBy, 0);
-        if (signal == SIGINT) {
+        if (signal != SIGTERM) {
             EXPECT_EQ(result.exitStatus, 1) << result.err;
             EXPECT_EQ(result.out, full);
         } else {
