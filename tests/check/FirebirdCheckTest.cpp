@@ -155,27 +155,26 @@ TEST_F(FirebirdCheckTest, DatabaseFilesNamedWithWindowsDrives)
     run();
     EXPECT_EQ(report.lines, (Lines{"Pod: Ena <---> Mlin <---> MLIN", "Pod: Dva <---> Žaga <---> žaga"}));
 
-    // With a forward slash and no such drive, the letter may name a host, and
-    // the Firebird client is asked for it.
-    tbPodjetje.close();
-    writeRegister(registerFile(), {{"Host", "SERVER NAME=x:/srv/firma.fdb"}});
-    check::discoverCompanyRegister(components(), window);
-    try {
-        run();
-        ADD_FAILURE() << "a host of one letter was checked";
-    } catch (const engine::Error& error) {
-        EXPECT_NE(std::string(error.what()).find("host \"x\""), std::string::npos) << error.what();
-    }
-
-    tbPodjetje.close();
-    writeRegister(registerFile(), {{"Tri", "SERVER NAME=D:\\ZORVAK\\FIRMA3.FDB"}});
-    check::discoverCompanyRegister(components(), window);
-    try {
-        run();
-        ADD_FAILURE() << "an unmapped drive was checked";
-    } catch (const engine::Error& error) {
-        EXPECT_STREQ(error.what(),
-            "The alias IBZorvak names the database file D:\\ZORVAK\\FIRMA3.FDB, but the drive D: is not mapped in [drives]");
+    // Lines that fail: with a forward slash and no such drive, the letter may
+    // name a host, and the Firebird client is asked for it; a backslash makes
+    // it a drive, and an unmapped one is said to be one.
+    const std::pair<std::string, std::string> failing[] = {
+        {"SERVER NAME=x:/srv/firma.fdb", "host \"x\""},
+        {"SERVER NAME=D:\\ZORVAK\\FIRMA3.FDB",
+            "The alias IBZorvak names the database file D:\\ZORVAK\\FIRMA3.FDB, but the drive D: is not mapped in "
+            "[drives]"},
+    };
+    for (const auto& [line, expected] : failing) {
+        SCOPED_TRACE(line);
+        tbPodjetje.close();
+        writeRegister(registerFile(), {{"Firma", line}});
+        check::discoverCompanyRegister(components(), window);
+        try {
+            run();
+            ADD_FAILURE() << "checked";
+        } catch (const engine::Error& error) {
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+        }
     }
 }
 

@@ -57,14 +57,20 @@ TEST_F(Terminal, FailureMessageAfterTheProgressLineIsTakenOff)
     EXPECT_THAT(result.terminal, EndsWith("\r\x1b[Kkontrola-check: company \"Beta\": tbSubj: Field 'Naziv' not found.\r\n"));
 }
 
-TEST_F(Terminal, PasswordIsReadWithoutEcho)
+// Standard input and error on the terminal, `input` typed at the password prompt.
+ChildSetup typedAtThePrompt(std::string input)
 {
     ChildSetup typed;
     typed.stdinTerminal = true;
     typed.stderrTerminal = true;
     typed.typeAfter = "InterbasePassword: ";
-    typed.input = "s3cret pw\n";
-    const auto result = run({"--set-interbase-password"}, typed);
+    typed.input = std::move(input);
+    return typed;
+}
+
+TEST_F(Terminal, PasswordIsReadWithoutEcho)
+{
+    const auto result = run({"--set-interbase-password"}, typedAtThePrompt("s3cret pw\n"));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "");
     // The prompt, and the line break the Enter key gives; never the password.
@@ -80,12 +86,7 @@ TEST_F(Terminal, PasswordIsReadWithoutEcho)
 // the shell after it shows what is typed.
 TEST_F(Terminal, InterruptAtThePasswordPromptGivesTheEchoBack)
 {
-    ChildSetup typed;
-    typed.stdinTerminal = true;
-    typed.stderrTerminal = true;
-    typed.typeAfter = "InterbasePassword: ";
-    typed.input = "half\x03";
-    const auto result = run({"--set-interbase-password"}, typed);
+    const auto result = run({"--set-interbase-password"}, typedAtThePrompt("half\x03"));
     EXPECT_EQ(result.exitStatus, 130);
     EXPECT_THAT(result.terminal, EndsWith("kontrola-check: interrupted\r\n"));
     EXPECT_THAT(result.terminal, Not(HasSubstr("half")));
