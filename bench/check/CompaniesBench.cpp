@@ -154,7 +154,7 @@ void curve(bool paradox)
         const double faster = oneByOne.seconds / run.seconds;
         std::printf("  %-40s %8.3f s  %zu lines  %5.2f x faster%s\n", ("--jobs " + std::to_string(jobs)).c_str(),
             run.seconds, run.lines, faster,
-            jobs == 4 ? (faster >= 1.8 ? "  target >= 1.8  met" : "  target >= 1.8  NOT MET") : "");
+            jobs == 4 && !paradox ? (faster >= 1.8 ? "  target >= 1.8  met" : "  target >= 1.8  NOT MET") : "");
         cpu(run);
         if (jobs == 4 && cores > 0) {
             const double ceiling = oneByOne.seconds / ((run.ownCpu + run.serverCpu) / static_cast<double>(cores));
