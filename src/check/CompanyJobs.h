@@ -23,11 +23,11 @@ using CompanyFailure = std::function<void(const std::string& company, const std:
 // is exactly the one-by-one report: this thread walks the register in
 // order; at a company's turn it repaints the window and writes the
 // company's lines while its worker finds them (in hand-overs of some
-// dozens, or whatever was found after `handOverWait`), then its failure. A failure is
-// met where the one-by-one run meets it: no line of a later company is
-// written, even one already checked; with `onFailure`, each failing company
-// is handed to it in register order and the run goes on. The silent abort
-// always ends the run.
+// dozens, or whatever was found after `handOverWait`), then its failure.
+// A failure is met where the one-by-one run meets it: no line of a later
+// company is written, even one already checked; with `onFailure`, each
+// failing company is handed to it in register order and the run goes on.
+// The silent abort always ends the run.
 //
 // The lines of companies whose turn has not come are kept until it comes,
 // up to a budget of bytes: a worker whose next line would go past it waits
