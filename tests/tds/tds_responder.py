@@ -227,6 +227,7 @@ class Session:
         self.version = VERSIONS["7.4"]
         self.database = "master"
         self.prepared = {}  # handle -> statement text
+        self.pending = b""  # the answers of a batch's statements so far
 
     # --- packets ------------------------------------------------------------
 
@@ -329,6 +330,9 @@ class Session:
         """As a server gone silent at `where`: reads on, answers nothing, not even an attention."""
         if self.fixture.get("stall") == where:
             log("stalling at", where)
+            if self.pending:  # the answers before it in its batch, flushed
+                self.send(self.pending, final=False)
+                self.pending = b""
             while self.sock.recv(4096):
                 pass
             raise HangUp()
@@ -518,17 +522,21 @@ class Session:
                 # A batch that does not compile runs no statement of it.
                 self.send(self.statement(part))
                 return
+        # The answers go out together, as a server's output buffer sends them
+        # (one at a time, a small one would wait for the client's delayed ACK).
+        self.pending = b""
         for at, part in enumerate(statements):
             reply = self.statement(part)
             last = at + 1 == len(statements)
             failed = reply[-(self.done_size()) + 1] & 0x02
             if last or failed:
+                reply, self.pending = self.pending + reply, b""
                 self.send(reply)
                 return
             # DONE_MORE: another statement's answer follows.
             reply = bytearray(reply)
             reply[-(self.done_size()) + 1] |= 0x01
-            self.send(bytes(reply), final=False)
+            self.pending += bytes(reply)
 
     def done_size(self):
         return 13 if self.at_least("7.2") else 9
@@ -837,7 +845,9 @@ def match_catalogue(sql):
     """`sql` as the catalogue query: the name it looks for and each name as
     written beside what it must be by the collation, as (kind, shown, [(written,
     real), ...]), or None for another statement."""
-    written, template = tokens(sql), tokens(CATALOGUE)
+    if "sys" not in sql.lower():
+        return None
+    written, template = tokens(sql), CATALOGUE_TOKENS
     if len(written) != len(template):
         return None
     names, literal = [], None
@@ -870,6 +880,9 @@ def match_catalogue(sql):
         else:
             names.append(("column", got[1], [(got[1], want[1])]))
     return {"literal": literal, "names": names}
+
+
+CATALOGUE_TOKENS = tokens(CATALOGUE)
 
 
 def split_statements(sql):
@@ -917,7 +930,7 @@ def main():
             os.path.dirname(os.path.abspath(sys.argv[1])), fixture.get("certificate_name", "localhost"))
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
-    listener.listen(8)
+    listener.listen(64)  # a server's backlog: sixteen jobs connect at once
     print("port", listener.getsockname()[1], flush=True)
     if "browser" in fixture:
         browser = fixture["browser"]
