@@ -370,14 +370,19 @@ class Session:
         for token, value in options:
             head += struct.pack(">BHH", token, offset + len(data), len(value))
             data += value
+        # What follows is logged before the answer goes: a client that hangs up
+        # on it may end before a line written after it.
+        unencrypted = answer == ENCRYPT_NOT_SUP or (server == "off" and client == ENCRYPT_NOT_SUP)
+        if unencrypted and client in (ENCRYPT_ON, ENCRYPT_REQ):
+            log("the client wants encryption, which this server cannot give")
+        elif not unencrypted and server == "required" and client == ENCRYPT_NOT_SUP:
+            log("encryption is required and the client cannot encrypt; hanging up")
         self.send(head + b"\xFF" + data)
-        if answer == ENCRYPT_NOT_SUP or (server == "off" and client == ENCRYPT_NOT_SUP):
+        if unencrypted:
             if client in (ENCRYPT_ON, ENCRYPT_REQ):
-                log("the client wants encryption, which this server cannot give")
                 raise HangUp()
             return False
         if server == "required" and client == ENCRYPT_NOT_SUP:
-            log("encryption is required and the client cannot encrypt; hanging up")
             raise HangUp()
         context = tds_tls.server_context(self.fixture["certificate"], self.fixture["key"])
         try:
