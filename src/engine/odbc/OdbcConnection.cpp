@@ -155,15 +155,6 @@ void OdbcConnection::readUncommitted()
     }
 }
 
-void OdbcConnection::checkAfterLogin(const OdbcHandle& statement, SQLRETURN rc) const
-{
-    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
-        return;
-    if (statement.hasState("HYT"))
-        throw Error(target_.timeoutFailure(false));
-    throw Error(target_.connectFailure(statement.failure()));
-}
-
 std::string OdbcConnection::infoText(SQLUSMALLINT info)
 {
     SQLWCHAR buffer[64] = {};

@@ -36,7 +36,6 @@ private:
     // Throws for a failed `rc`, naming the read timeout when it ran out;
     // other failures lead with `context` (the alias, what was done, where).
     void check(const OdbcHandle& statement, SQLRETURN rc, const std::string& table) const;
-    void checkAfterLogin(const OdbcHandle& statement, SQLRETURN rc) const;
     // The table, its columns and (with `primaryKey`) its key: on SQL Server
     // from its catalogue in one batch, which also sets the isolation; with
     // another driver by the name as given, a probe of its columns and the
