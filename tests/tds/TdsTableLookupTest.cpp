@@ -139,5 +139,22 @@ TEST_F(TdsTableLookup, NoneOrTwoCandidatesFailNamingWhatWasFound)
             + ".\nThere is no table or view SUBJEKT in it, in any schema and whatever the case of its letters.");
 }
 
+// Where a case-sensitive database has the name twice in the login's default
+// schema, the one spelt as asked is meant; two other spellings are an error.
+TEST_F(TdsTableLookup, TwoSpellingsInTheDefaultSchema)
+{
+    TdsFixture fixture = zorvak(table("Naziv", "Sifra", {"velike"}));
+    fixture.databases["Zorvak"]["Subjekt"] = table("NAZIV", "ID", {"mešane"});
+    fixture.databases["Druga"]["Subjekt"] = table("Naziv", "Sifra", {"x"});
+    fixture.databases["Druga"]["subjekt"] = table("Naziv", "Sifra", {"y"});
+    fixture.collation = "CS";
+    TdsResponder server(fixture);
+
+    EXPECT_EQ(readWithKey(server.server()), (Rows{{"Sifra", "1", "velike"}})) << server.log();
+    EXPECT_EQ(failure({"PASSWORD=Skrito-čž99", "DATABASE NAME=Druga"}),
+        "Alias ZorvakSQL: cannot open SUBJEKT in database Druga on server " + server.server()
+            + ".\nIt has 2 tables of that name, dbo.subjekt and dbo.Subjekt, and cannot tell which is meant.");
+}
+
 } // namespace
 } // namespace kontrola::tdstest

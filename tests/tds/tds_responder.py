@@ -644,7 +644,9 @@ class Session:
                 + self.done(count=len(rows), token=token))
 
     def sort_key(self, name):
-        return (name.lower(), name) if self.fixture.get("collation", "CI") == "CS" else (name.lower(),)
+        """A name's place in ORDER BY: by letters, and where only case differs
+        (in a case-sensitive collation) lower case first, as Windows collations sort."""
+        return (name.lower(), name.swapcase()) if self.fixture.get("collation", "CI") == "CS" else (name.lower(),)
 
     def select(self, column_list, schema, table_name, metadata_only, token):
         failed = self.done(status=0x02, token=token)

@@ -87,13 +87,15 @@ SqlServerTable sqlServerTable(const OdbcHandle& statement, const std::string& ta
         // UPPER also matches names that differ beyond ASCII's letters.
         if (!equalsIgnoreAsciiCase(values[1], table))
             continue;
-        if (found.empty() || found.back().table.schema != values[0] || found.back().table.name != values[1])
-            found.push_back({{values[0], values[1], {}, {}}, {}});
-        Candidate& candidate = found.back();
-        candidate.table.columns.push_back(values[3]);
+        // Rows come by table, but a collation's order is not relied on.
+        auto candidate = std::find_if(found.begin(), found.end(),
+            [&](const Candidate& c) { return c.table.schema == values[0] && c.table.name == values[1]; });
+        if (candidate == found.end())
+            candidate = found.insert(found.end(), Candidate{{values[0], values[1], {}, {}}, {}});
+        candidate->table.columns.push_back(values[3]);
         // A partitioned index may list its partitioning column outside the key, at place 0.
         if (placeIndicator != SQL_NULL_DATA && place > 0)
-            candidate.key.emplace_back(place, values[3]);
+            candidate->key.emplace_back(place, values[3]);
     }
     check(SQLFreeStmt(statement.get(), SQL_CLOSE));
     if (found.empty())
