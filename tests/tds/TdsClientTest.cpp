@@ -6,6 +6,8 @@
 #include "TdsResponder.h"
 #include "TempDir.h"
 
+#include "engine/odbc/SqlServerCatalogue.h"
+
 #include <gmock/gmock.h>
 
 #ifndef TDS_TSQL
@@ -66,6 +68,38 @@ TEST_F(TdsClient, CaseSensitiveCollationComparesNamesExactly)
     EXPECT_EQ(tsql(server, "Skrito-7", "SELECT TABLE_SCHEMA, TABLE_NAME, SCHEMA_NAME() FROM INFORMATION_SCHEMA.TABLES"
                                        " WHERE UPPER(TABLE_NAME) = UPPER(N'subjekt')").out,
         "TABLE_SCHEMA\tTABLE_NAME\t\ndbo\tSubjekt\tdbo\n");
+}
+
+TEST_F(TdsClient, CatalogueBatchIsAnsweredByTheDatabasesCollation)
+{
+    TdsResponder server(fixture("Subjekt", "CS"));
+    // The batch as the check sends it: the isolation's statement answers
+    // with no rows, then the table's columns with their places in the key.
+    const std::string batch = engine::sqlServerLookupBatch("SUBJEKT");
+    const auto found = tsql(server, "Skrito-7", batch);
+    EXPECT_EQ(found.out, "name\tname\t\tname\tkey_ordinal\ndbo\tSubjekt\tdbo\tSifra\t1\ndbo\tSubjekt\tdbo\tNaziv\tNULL\n")
+        << found.err;
+
+    // A case-sensitive database knows its catalogue in lower case only, and
+    // an alias as it is declared.
+    const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> refused = {
+        {{"sys.objects", "SYS.OBJECTS"}, "Invalid object name 'SYS.OBJECTS'."},
+        {{"JOIN sys.schemas", "JOIN sys.Schemas"}, "Invalid object name 'sys.Schemas'."},
+        {{"c.name, ic", "C.name, ic"}, "The multi-part identifier \"C.name\" could not be bound."},
+        {{"ic.key_ordinal", "ic.KEY_ORDINAL"}, "Invalid column name 'KEY_ORDINAL'."},
+    };
+    for (const auto& [change, message] : refused) {
+        std::string written = batch;
+        written.replace(written.find(change.first), change.first.size(), change.second);
+        const auto result = tsql(server, "Skrito-7", written);
+        EXPECT_THAT(result.err, HasSubstr(message)) << change.second;
+        EXPECT_THAT(result.out, Not(HasSubstr("Subjekt"))) << change.second;
+    }
+
+    // A batch that does not compile runs none of its statements.
+    const auto broken = tsql(server, "Skrito-7", "SELECT Naziv FROM Subjekt; SELEKT Naziv FROM Subjekt");
+    EXPECT_THAT(broken.err, HasSubstr("statement not understood: SELEKT Naziv FROM Subjekt"));
+    EXPECT_THAT(broken.out, Not(HasSubstr("Mlin")));
 }
 
 TEST_F(TdsClient, EncryptionIsNegotiatedAsAServerDoes)

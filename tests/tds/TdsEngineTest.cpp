@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <sstream>
 
 using namespace kontrola::engine;
 using kontrola::testing::ScopedEnv;
@@ -89,7 +90,27 @@ TEST_F(TdsEngine, PrimaryKeyComesFromTheCatalogueAndTravelsWithEachRecord)
         rows.push_back({std::string(tbSubj.fieldText("Naziv")), std::string(tbSubj.columnText(tbSubj.keyColumns()[0])),
             std::string(tbSubj.columnText(tbSubj.keyColumns()[1]))});
     EXPECT_EQ(rows, (Rows{{"Mlin", "7", "2024"}, {slovene, "9", "2025"}}));
-    EXPECT_THAT(server.log(), HasSubstr("sp_pkeys"));
+}
+
+// What a table costs across a network: after the login, one batch that sets
+// the isolation and finds the table, its columns and its key, then the scan
+// as a batch of its own (nothing prepared, so nothing to unprepare).
+TEST_F(TdsEngine, TableIsLookedUpAndReadInTwoRequests)
+{
+    TdsTable table = subjekt("nvarchar", {"Mlin", "MLIN"});
+    table.key = {"Sifra"};
+    TdsResponder server(zorvak(table));
+    configure(server.server());
+
+    EXPECT_EQ(read({"Naziv"}, {"PASSWORD=Skrito-čž99"}), (Rows{{"Mlin"}, {"MLIN"}}));
+    std::vector<std::string> requests;
+    std::istringstream log(server.log());
+    for (std::string line; std::getline(log, line);)
+        if (line.starts_with("tds_responder: batch ") || line.starts_with("tds_responder: rpc "))
+            requests.push_back(line.substr(15, 60));
+    EXPECT_EQ(requests, (std::vector<std::string>{"batch \"SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED; SEL",
+                            "batch 'SELECT \"Naziv\", \"Sifra\" FROM \"dbo\".\"SUBJEKT\"'"}))
+        << server.log();
 }
 
 TEST_F(TdsEngine, DatabaseNameChoosesTheDatabase)
@@ -236,14 +257,12 @@ INSTANTIATE_TEST_SUITE_P(Tds, TdsTimeouts, ::testing::Values(
     Silence{"SilentInTheResult", [](std::string& n) { return hold(new TdsResponder(stalling("", 1)), n); },
         "READ TIMEOUT"},
     // Every request between the login and the rows: a server that goes silent
-    // there (not even answering the cancel) holds nobody longer.
+    // there (not even answering the cancel) holds nobody longer. The isolation
+    // level and the table's lookup are one batch: silent before its first
+    // answer, or after the isolation's answer, in the lookup.
     Silence{"SilentAtTheIsolationLevel", [](std::string& n) { return hold(new TdsResponder(stalling("isolation")), n); },
         "READ TIMEOUT"},
     Silence{"SilentAtTheTableLookup", [](std::string& n) { return hold(new TdsResponder(stalling("lookup")), n); },
-        "READ TIMEOUT"},
-    Silence{"SilentAtThePrimaryKey", [](std::string& n) { return hold(new TdsResponder(stalling("sp_pkeys")), n); },
-        "READ TIMEOUT"},
-    Silence{"SilentAtTheColumnsProbe", [](std::string& n) { return hold(new TdsResponder(stalling("describe")), n); },
         "READ TIMEOUT"},
     Silence{"SilentBeforeTheFirstRow", [](std::string& n) { return hold(new TdsResponder(stalling("scan")), n); },
         "READ TIMEOUT"}),

@@ -58,6 +58,24 @@ TEST_F(TdsReread, RecordReadTwiceIsSaidOnStandardErrorNotReported)
     EXPECT_EQ(tsv.exitStatus, 1);
 }
 
+// Without a primary key a record read twice cannot be told from a repeat:
+// it is reported, and the key fields stay empty.
+TEST_F(TdsReread, TableWithoutKeyReportsWithEmptyKeys)
+{
+    TdsTable table = splitScan();
+    table.key.clear();
+    TdsFixture fixture;
+    fixture.databases["Zorvak"]["SUBJEKT"] = table;
+    TdsResponder server(fixture);
+    writeAlias(server.server());
+
+    const auto tsv = run({"--alias", "ZorvakSQL", "--one-database", "--format", "tsv"});
+    EXPECT_EQ(tsv.out, "\tMlin\tMlin\t1\t3\t\t\n\tMlin\tMLIN\t1\t4\t\t\n\tŽaga\tŽaga\t2\t5\t\t\n"
+                       "\tMlin\tMLIN\t1\t6\t\t\n");
+    EXPECT_EQ(tsv.err, "");
+    EXPECT_EQ(tsv.exitStatus, 1);
+}
+
 TEST_F(TdsReread, EveryCompanyWithJobsSaysItInItsPlace)
 {
     TdsFixture fixture;

@@ -47,7 +47,8 @@ struct TdsFixture {
     std::string password;
     std::string tdsVersion = "7.4"; // the highest the server speaks
     // Never answer at this request: "prelogin", "login", "isolation",
-    // "lookup", "sp_pkeys", "describe" or "scan".
+    // "lookup" (after the answers before it in its batch), "sp_pkeys",
+    // "describe" or "scan".
     std::string stall;
     // "off" (no certificate), "on", "required" or "strict" (TDS 8).
     std::string encryption = "off";

@@ -51,8 +51,55 @@ TEST_F(TdsTableLookup, CaseSensitiveDatabaseFindsTableColumnsAndKey)
     TdsResponder server(fixture);
 
     EXPECT_EQ(readWithKey(server.server()), (Rows{{"SIFRA", "1", "Mlin"}, {"SIFRA", "2", "Žaga"}})) << server.log();
-    // The key asked for by the table's own name and schema.
-    EXPECT_THAT(server.log(), HasSubstr("rpc sp_pkeys [('@table_owner', 'dbo'), ('@table_name', 'Subjekt')]"));
+    // The rows asked for by the names as the database spells them.
+    EXPECT_THAT(server.log(), HasSubstr("batch 'SELECT \"NAZIV\", \"SIFRA\" FROM \"dbo\".\"Subjekt\"'"));
+}
+
+// The primary key as the table has it: none, one column, or several in the
+// key's own order (not the table's), whichever columns the check reads.
+TEST_F(TdsTableLookup, PrimaryKeyAsTheTableHasIt)
+{
+    struct Case {
+        std::vector<std::string> key;
+        std::vector<std::string> columnsRead;
+        Rows expected; // the key's columns, then a record's key values and Naziv
+    };
+    const std::vector<Case> cases = {
+        {{}, {"Naziv"}, {{}, {"Mlin"}, {"MLIN"}}},
+        {{"Sifra"}, {"Naziv"}, {{"Sifra"}, {"1", "Mlin"}, {"2", "MLIN"}}},
+        {{"Leto", "Sifra"}, {"Naziv"}, {{"Leto", "Sifra"}, {"2024", "1", "Mlin"}, {"2025", "2", "MLIN"}}},
+        {{"Leto", "Sifra"}, {"sifra", "NAZIV"}, {{"Leto", "Sifra"}, {"2024", "1", "Mlin"}, {"2025", "2", "MLIN"}}},
+    };
+    for (const Case& c : cases) {
+        TdsTable table;
+        table.columns = {{"Sifra", "int", 0}, {"Naziv", "nvarchar", 80}, {"Leto", "int", 0}};
+        table.rows = {{"1", "Mlin", "2024"}, {"2", "MLIN", "2025"}};
+        table.key = c.key;
+        TdsFixture fixture = zorvak(table);
+        fixture.collation = "CS";
+        TdsResponder server(fixture);
+        configure(server.server());
+
+        engine::Database database;
+        database.setAliasName("ZorvakSQL");
+        database.params() = {"USER NAME=sa", "PASSWORD=Skrito-čž99"};
+        engine::Table tbSubj("tbSubj");
+        tbSubj.setDatabase(&database);
+        tbSubj.setTableName("SUBJEKT");
+        tbSubj.setColumnsRead(c.columnsRead);
+        tbSubj.setPrimaryKeyRead(true);
+        tbSubj.open();
+        Rows got(1);
+        for (const std::size_t column : tbSubj.keyColumns())
+            got[0].push_back(tbSubj.fields()[column].name);
+        for (; !tbSubj.eof(); tbSubj.next()) {
+            got.emplace_back();
+            for (const std::size_t column : tbSubj.keyColumns())
+                got.back().emplace_back(tbSubj.columnText(column));
+            got.back().emplace_back(tbSubj.fieldText("Naziv"));
+        }
+        EXPECT_EQ(got, c.expected) << ::testing::PrintToString(c.key) << server.log();
+    }
 }
 
 TEST_F(TdsTableLookup, LoginsDefaultSchemaFirstElseTheOneSchemaThatHasIt)
@@ -90,6 +137,23 @@ TEST_F(TdsTableLookup, NoneOrTwoCandidatesFailNamingWhatWasFound)
     EXPECT_EQ(failure({"PASSWORD=Skrito-čž99", "DATABASE NAME=Prazna"}),
         "Alias ZorvakSQL: cannot open SUBJEKT in database Prazna on server " + server.server()
             + ".\nThere is no table or view SUBJEKT in it, in any schema and whatever the case of its letters.");
+}
+
+// Where a case-sensitive database has the name twice in the login's default
+// schema, the one spelt as asked is meant; two other spellings are an error.
+TEST_F(TdsTableLookup, TwoSpellingsInTheDefaultSchema)
+{
+    TdsFixture fixture = zorvak(table("Naziv", "Sifra", {"velike"}));
+    fixture.databases["Zorvak"]["Subjekt"] = table("NAZIV", "ID", {"mešane"});
+    fixture.databases["Druga"]["Subjekt"] = table("Naziv", "Sifra", {"x"});
+    fixture.databases["Druga"]["subjekt"] = table("Naziv", "Sifra", {"y"});
+    fixture.collation = "CS";
+    TdsResponder server(fixture);
+
+    EXPECT_EQ(readWithKey(server.server()), (Rows{{"Sifra", "1", "velike"}})) << server.log();
+    EXPECT_EQ(failure({"PASSWORD=Skrito-čž99", "DATABASE NAME=Druga"}),
+        "Alias ZorvakSQL: cannot open SUBJEKT in database Druga on server " + server.server()
+            + ".\nIt has 2 tables of that name, dbo.subjekt and dbo.Subjekt, and cannot tell which is meant.");
 }
 
 } // namespace

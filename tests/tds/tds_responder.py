@@ -8,11 +8,16 @@ It listens on a free port of 127.0.0.1, writes "port N" on standard output
 standard input closes. Written from the public MS-TDS, MS-SQLR and MS-NLMP
 documentation, with just what an ODBC client (FreeTDS) needs: PRELOGIN with
 encryption negotiated as a server does (TLS inside PRELOGIN packets), LOGIN7
-with a password check or an NTLM Windows login, SQL batches, the RPC calls of
+with a password check or an NTLM Windows login, SQL batches of one or more
+statements (separated by semicolons; each statement's answer goes out as it
+is made, and the first failing statement ends the batch), the RPC calls of
 prepared statements (sp_prepexec, sp_execute, sp_unprepare) and of sp_pkeys,
-and attention. Names are compared by the server's collation. Every statement
-it does not know gets a server ERROR token, so no test can pass on a silent
-reply. Each request is logged on standard error.
+and attention. Names are compared by the server's collation, also in the
+catalogue views the check reads (sys.objects and its neighbours, which a
+case-sensitive database only knows in lower case). Every statement it does
+not know gets a server ERROR token, so no test can pass on a silent reply; a
+batch with one such statement runs none of them, as a server refuses a batch
+that does not compile. Each request is logged on standard error.
 
 The fixture (JSON):
   user, password       the one SQL login it accepts
@@ -20,8 +25,9 @@ The fixture (JSON):
   tds_version          highest version it speaks: "7.1", "7.2", "7.3" or "7.4"
   stall                never answer at this request, as a server gone silent: "prelogin",
                        "login", "isolation" (SET TRANSACTION ISOLATION LEVEL), "lookup" (the
-                       table's catalogue query), "sp_pkeys", "describe" (SELECT ... WHERE 1=0)
-                       or "scan" (the SELECT of the rows)
+                       table's catalogue query: after the answers of the statements before it
+                       in its batch), "sp_pkeys", "describe" (SELECT ... WHERE 1=0) or "scan"
+                       (the SELECT of the rows)
   encryption           "off" (no certificate: ENCRYPT_NOT_SUP), "on" (encrypts as the client
                        asks, the login at least), "required" (Force Encryption: the whole
                        session, or no session) or "strict" (TDS 8: TLS before any TDS packet;
@@ -38,7 +44,8 @@ The fixture (JSON):
                        schema, else in dbo
 TABLE:
   columns              [[name, "int"] | [name, TYPE, size] | [name, TYPE, size, OPTIONS]]; TYPE is
-                       varchar, nvarchar, varchar(max), nvarchar(max), char, nchar, text, ntext,
+                       smallint, tinyint, varchar, nvarchar, varchar(max), nvarchar(max), char,
+                       nchar, text, ntext,
                        decimal, uniqueidentifier, binary, varbinary, datetime2 or datetime;
                        OPTIONS: "collation" (5 bytes in hex) with its "codepage", "scale"
   rows                 [[value, ...]]; null is NULL
@@ -109,7 +116,7 @@ def us_varchar(text):
 class Column:
     """A column of a fixture table: its TYPE_INFO and how it writes a value."""
 
-    KINDS = ("int", "smallint", "varchar", "nvarchar", "char", "nchar", "varchar(max)", "nvarchar(max)", "text", "ntext",
+    KINDS = ("int", "smallint", "tinyint", "varchar", "nvarchar", "char", "nchar", "varchar(max)", "nvarchar(max)", "text", "ntext",
              "decimal", "uniqueidentifier", "binary", "varbinary", "datetime2", "datetime")
 
     def __init__(self, definition):
@@ -134,6 +141,8 @@ class Column:
             return bytes([INTN, 4])
         if kind == "smallint":
             return bytes([INTN, 2])
+        if kind == "tinyint":
+            return bytes([INTN, 1])
         if kind in ("varchar", "char"):
             return bytes([BIGVARCHR if kind == "varchar" else BIGCHAR]) + struct.pack("<H", self.size) + self.collation
         if kind in ("nvarchar", "nchar"):
@@ -160,6 +169,8 @@ class Column:
             return b"\x00" if value is None else b"\x04" + struct.pack("<i", value)
         if kind == "smallint":
             return b"\x00" if value is None else b"\x02" + struct.pack("<h", value)
+        if kind == "tinyint":
+            return b"\x00" if value is None else b"\x01" + struct.pack("<B", value)
         if kind in ("varchar(max)", "nvarchar(max)"):
             if value is None:
                 return b"\xFF" * 8
@@ -216,6 +227,7 @@ class Session:
         self.version = VERSIONS["7.4"]
         self.database = "master"
         self.prepared = {}  # handle -> statement text
+        self.pending = b""  # the answers of a batch's statements so far
 
     # --- packets ------------------------------------------------------------
 
@@ -318,6 +330,9 @@ class Session:
         """As a server gone silent at `where`: reads on, answers nothing, not even an attention."""
         if self.fixture.get("stall") == where:
             log("stalling at", where)
+            if self.pending:  # the answers before it in its batch, flushed
+                self.send(self.pending, final=False)
+                self.pending = b""
             while self.sock.recv(4096):
                 pass
             raise HangUp()
@@ -355,14 +370,19 @@ class Session:
         for token, value in options:
             head += struct.pack(">BHH", token, offset + len(data), len(value))
             data += value
+        # What follows is logged before the answer goes: a client that hangs up
+        # on it may end before a line written after it.
+        unencrypted = answer == ENCRYPT_NOT_SUP or (server == "off" and client == ENCRYPT_NOT_SUP)
+        if unencrypted and client in (ENCRYPT_ON, ENCRYPT_REQ):
+            log("the client wants encryption, which this server cannot give")
+        elif not unencrypted and server == "required" and client == ENCRYPT_NOT_SUP:
+            log("encryption is required and the client cannot encrypt; hanging up")
         self.send(head + b"\xFF" + data)
-        if answer == ENCRYPT_NOT_SUP or (server == "off" and client == ENCRYPT_NOT_SUP):
+        if unencrypted:
             if client in (ENCRYPT_ON, ENCRYPT_REQ):
-                log("the client wants encryption, which this server cannot give")
                 raise HangUp()
             return False
         if server == "required" and client == ENCRYPT_NOT_SUP:
-            log("encryption is required and the client cannot encrypt; hanging up")
             raise HangUp()
         context = tds_tls.server_context(self.fixture["certificate"], self.fixture["key"])
         try:
@@ -501,7 +521,41 @@ class Session:
     def batch(self, payload):
         sql = self.skip_headers(payload).decode("utf-16-le")
         log("batch", repr(sql))
-        self.send(self.statement(sql))
+        statements = [part for part in split_statements(sql) if part.strip()] or [""]
+        for part in statements:
+            if not self.understood(part):
+                # A batch that does not compile runs no statement of it.
+                self.send(self.statement(part))
+                return
+        # The answers go out together, as a server's output buffer sends them
+        # (one at a time, a small one would wait for the client's delayed ACK).
+        self.pending = b""
+        for at, part in enumerate(statements):
+            reply = self.statement(part)
+            last = at + 1 == len(statements)
+            failed = reply[-(self.done_size()) + 1] & 0x02
+            if last or failed:
+                reply, self.pending = self.pending + reply, b""
+                self.send(reply)
+                return
+            # DONE_MORE: another statement's answer follows.
+            reply = bytearray(reply)
+            reply[-(self.done_size()) + 1] |= 0x01
+            self.pending += bytes(reply)
+
+    def done_size(self):
+        return 13 if self.at_least("7.2") else 9
+
+    def understood(self, sql):
+        """Whether `statement` would answer `sql` with more than "not understood"."""
+        sql = sql.strip().rstrip(";").strip()
+        name = r"(?:\[[^\]]+\]|\"[^\"]+\"|\w+)"
+        return bool(re.match(r"(?is)set\s+transaction\s+isolation", sql) or re.search(r"(?i)information_schema", sql)
+                    or match_catalogue(sql) is not None or re.fullmatch(r"(?is)use\s+.+", sql)
+                    or re.fullmatch(r"(?is)set\s+(textsize\s+\d+|implicit_transactions\s+(on|off)|quoted_identifier\s+on)",
+                                    sql)
+                    or re.fullmatch(r"(?is)select\s+(.+?)\s+from\s+(?:(%s)\.)?(%s)(\s+where\s+1\s*=\s*0)?" % (name, name),
+                                    sql))
 
     def statement(self, sql, token=DONE):
         """The whole reply to one statement, ended by a DONE or DONEINPROC `token`."""
@@ -509,7 +563,7 @@ class Session:
         failed = self.done(status=0x02, token=token)
         if re.match(r"(?is)set\s+transaction\s+isolation", sql):
             self.stall("isolation")
-        elif re.search(r"(?i)information_schema", sql):
+        elif re.search(r"(?i)information_schema", sql) or match_catalogue(sql) is not None:
             self.stall("lookup")
         elif re.match(r"(?is)select\s", sql):
             self.stall("describe" if re.search(r"(?i)where\s+1\s*=\s*0\s*$", sql) else "scan")
@@ -517,6 +571,9 @@ class Session:
                              r"where\s+upper\((\w+)\)\s*=\s*upper\(N'((?:[^']|'')*)'\)", sql)
         if match:
             return self.table_lookup(match, token)
+        catalogue = match_catalogue(sql)
+        if catalogue is not None:
+            return self.catalogue(catalogue, token)
         match = re.fullmatch(r"(?is)use\s+(\[[^\]]+\]|\"[^\"]+\"|\w+)", sql)
         if match:
             name = unquote(match.group(1))
@@ -553,6 +610,43 @@ class Session:
                 if name.upper() == wanted.upper()]
         return (self.column_metadata(columns) + b"".join(self.row(columns, row) for row in rows)
                 + self.done(count=len(rows), token=token))
+
+    def catalogue(self, written, token):
+        """The catalogue query that finds a table whatever the case of its name,
+        with its columns in order and the place of each in the primary key,
+        from sys.objects and its neighbours: their names as the database's
+        collation has them (lower case, which a case-sensitive database
+        insists on), the aliases as declared."""
+        failed = self.done(status=0x02, token=token)
+        # Objects are resolved before the names bound to them, as a server does.
+        order = {"object": 0, "alias": 1, "column": 2}
+        for kind, text, pairs in sorted(written["names"], key=lambda name: order[name[0]]):
+            if all(self.same(got, real) for got, real in pairs):
+                continue
+            if kind == "object":
+                return self.error(208, "Invalid object name '%s'." % text) + failed
+            if kind == "alias":
+                return self.error(4104, 'The multi-part identifier "%s" could not be bound.' % text) + failed
+            return self.error(207, "Invalid column name '%s'." % text) + failed
+        wanted = written["literal"]
+        columns = [Column(["name", "nvarchar", 128]), Column(["name", "nvarchar", 128]), Column(["", "nvarchar", 128]),
+                   Column(["name", "nvarchar", 128]), Column(["key_ordinal", "tinyint"])]
+        default = self.fixture.get("default_schema", "dbo")
+        found = sorted(((schema, name, table) for schema, name, table in self.tables()
+                        if name.upper() == wanted.upper()), key=lambda t: (self.sort_key(t[0]), self.sort_key(t[1])))
+        rows = []
+        for schema, name, table in found:
+            key = table.get("key", [])
+            for definition in table["columns"]:
+                place = [at + 1 for at, part in enumerate(key) if part == definition[0]]
+                rows.append([schema, name, default, definition[0], place[0] if place else None])
+        return (self.column_metadata(columns) + b"".join(self.row(columns, row) for row in rows)
+                + self.done(count=len(rows), token=token))
+
+    def sort_key(self, name):
+        """A name's place in ORDER BY: by letters, and where only case differs
+        (in a case-sensitive collation) lower case first, as Windows collations sort."""
+        return (name.lower(), name.swapcase()) if self.fixture.get("collation", "CI") == "CS" else (name.lower(),)
 
     def select(self, column_list, schema, table_name, metadata_only, token):
         failed = self.done(status=0x02, token=token)
@@ -718,6 +812,104 @@ def read_params(data, at):
     return params
 
 
+# The catalogue query of the check, word for word but for spacing; "?" is the
+# name looked for. A server compares keywords and built-in functions
+# ignoring case, the other names by the database's collation.
+CATALOGUE = ("SELECT s.name, o.name, SCHEMA_NAME(), c.name, ic.key_ordinal FROM sys.objects AS o"
+             " JOIN sys.schemas AS s ON s.schema_id = o.schema_id"
+             " JOIN sys.columns AS c ON c.object_id = o.object_id"
+             " LEFT JOIN sys.indexes AS i ON i.object_id = o.object_id AND i.is_primary_key = 1"
+             " LEFT JOIN sys.index_columns AS ic ON ic.object_id = i.object_id AND ic.index_id = i.index_id"
+             " AND ic.column_id = c.column_id"
+             " WHERE o.type IN ('U', 'V') AND UPPER(o.name) = UPPER(N'?')"
+             " ORDER BY s.name, o.name, c.column_id")
+KEYWORDS = {"select", "from", "as", "join", "left", "on", "and", "where", "in", "order", "by", "upper", "schema_name"}
+ALIASES = {"s", "o", "c", "i", "ic"}
+TOKEN = re.compile(r"\s*(?:(N?'(?:[^']|'')*')|(\[(?:[^\]]|\]\])*\]|\"(?:[^\"]|\"\")*\")|(\w+)|(\S))")
+
+
+def tokens(sql):
+    """The tokens of `sql`: ("text", value), ("name", name, quoted) or ("mark", character)."""
+    out, at = [], 0
+    while at < len(sql):
+        match = TOKEN.match(sql, at)
+        if not match or match.end() == at:
+            break
+        at = match.end()
+        text, quoted, word, mark = match.groups()
+        if text is not None:
+            out.append(("text", text[text.index("'") + 1:-1].replace("''", "'")))
+        elif quoted is not None:
+            out.append(("name", quoted[1:-1].replace(quoted[-1] * 2, quoted[-1]), True))
+        elif word is not None:
+            out.append(("name", word, False))
+        elif mark is not None:
+            out.append(("mark", mark))
+    return out
+
+
+def match_catalogue(sql):
+    """`sql` as the catalogue query: the name it looks for and each name as
+    written beside what it must be by the collation, as (kind, shown, [(written,
+    real), ...]), or None for another statement."""
+    if "sys" not in sql.lower():
+        return None
+    written, template = tokens(sql), CATALOGUE_TOKENS
+    if len(written) != len(template):
+        return None
+    names, literal = [], None
+    # Aliases are declared after their first use: what each declaration spells.
+    declared = {want[1]: got[1] for at, (got, want) in enumerate(zip(written, template))
+                if want[0] == "name" and want[1] in ALIASES and template[at - 1][1] == "AS"}
+    for at, (got, want) in enumerate(zip(written, template)):
+        if want[0] == "text" and want[1] == "?":
+            if got[0] != "text":
+                return None
+            literal = got[1]
+        elif want[0] != got[0]:
+            return None
+        elif want[0] in ("text", "mark"):
+            if got[1] != want[1]:
+                return None
+        elif want[1].lower() in KEYWORDS:
+            if got[2] or got[1].lower() != want[1].lower():
+                return None
+        elif got[1].lower() != want[1].lower():
+            return None  # another name altogether: not this statement
+        elif want[1] == "sys":
+            continue  # with the object name that follows
+        elif at >= 2 and template[at - 2][1] == "sys":
+            names.append(("object", written[at - 2][1] + "." + got[1], [(written[at - 2][1], "sys"), (got[1], want[1])]))
+        elif want[1] in ALIASES and template[at - 1][1] == "AS":
+            continue
+        elif want[1] in ALIASES:
+            names.append(("alias", got[1] + "." + written[at + 2][1], [(got[1], declared.get(want[1], want[1]))]))
+        else:
+            names.append(("column", got[1], [(got[1], want[1])]))
+    return {"literal": literal, "names": names}
+
+
+CATALOGUE_TOKENS = tokens(CATALOGUE)
+
+
+def split_statements(sql):
+    """The statements of a batch, split at semicolons outside texts and quoted names."""
+    parts, current, quote = [], "", None
+    closing = {"'": "'", '"': '"', "[": "]"}
+    for char in sql:
+        if quote:
+            if char == closing[quote]:
+                quote = None
+        elif char in closing:
+            quote = char
+        elif char == ";":
+            parts.append(current)
+            current = ""
+            continue
+        current += char
+    return parts + [current]
+
+
 def prelogin_option(payload, wanted):
     """The data of one PRELOGIN option, or None."""
     at = 0
@@ -745,7 +937,7 @@ def main():
             os.path.dirname(os.path.abspath(sys.argv[1])), fixture.get("certificate_name", "localhost"))
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
-    listener.listen(8)
+    listener.listen(64)  # a server's backlog: sixteen jobs connect at once
     print("port", listener.getsockname()[1], flush=True)
     if "browser" in fixture:
         browser = fixture["browser"]

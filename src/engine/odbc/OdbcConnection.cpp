@@ -10,6 +10,7 @@
 #include "engine/odbc/OdbcPrimaryKey.h"
 #include "engine/odbc/OdbcSecurity.h"
 #include "engine/odbc/OdbcText.h"
+#include "engine/odbc/SqlServerCatalogue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,25 +27,6 @@ SQLHANDLE odbc3Environment(const OdbcHandle& environment)
     environment.check(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
         reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
     return environment.get();
-}
-
-FieldType fieldTypeOf(SQLSMALLINT sqlType)
-{
-    switch (sqlType) {
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_WCHAR: case SQL_WVARCHAR: return FieldType::String;
-    case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: return FieldType::Memo;
-    case SQL_TINYINT: case SQL_SMALLINT: return FieldType::SmallInt;
-    case SQL_INTEGER: case SQL_BIGINT: return FieldType::Integer;
-    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: return FieldType::Float;
-    case SQL_DECIMAL: case SQL_NUMERIC: return FieldType::BCD;
-    case SQL_TYPE_DATE: case SQL_DATE: return FieldType::Date;
-    case SQL_TYPE_TIME: case SQL_TIME: return FieldType::Time;
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return FieldType::Timestamp;
-    case SQL_BIT: return FieldType::Boolean;
-    case SQL_BINARY: case SQL_VARBINARY: return FieldType::Bytes;
-    case SQL_LONGVARBINARY: return FieldType::Blob;
-    default: return FieldType::Other;
-    }
 }
 
 // Whether the driver manager found no driver to load (IM002: not in
@@ -158,11 +140,9 @@ void OdbcConnection::readUncommitted()
 {
     // Dirty read, as the engine's connection always read: reading takes no
     // locks. On SQL Server by a statement of our own, which the read timeout
-    // bounds (a driver's own SET waits on a silent server for ever).
+    // bounds (a driver's own SET waits on a silent server for ever); it goes
+    // in the batch that looks the table up, before any record is read.
     if (sqlServer_) {
-        const auto statement = newStatement();
-        OdbcWideText sql = toOdbcWide("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
-        checkAfterLogin(*statement, SQLExecDirectW(statement->get(), sql.data(), static_cast<SQLINTEGER>(sql.size())));
         readsUncommitted_ = true;
         return;
     }
@@ -173,15 +153,6 @@ void OdbcConnection::readUncommitted()
             reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_UNCOMMITTED), 0));
         readsUncommitted_ = true;
     }
-}
-
-void OdbcConnection::checkAfterLogin(const OdbcHandle& statement, SQLRETURN rc) const
-{
-    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
-        return;
-    if (statement.hasState("HYT"))
-        throw Error(target_.timeoutFailure(false));
-    throw Error(target_.connectFailure(statement.failure()));
 }
 
 std::string OdbcConnection::infoText(SQLUSMALLINT info)
@@ -219,65 +190,32 @@ std::string OdbcConnection::quoteTable(const TableName& table) const
     return (table.schema.empty() ? std::string() : quoteIdentifier(table.schema) + ".") + quoteIdentifier(table.name);
 }
 
-OdbcConnection::TableName OdbcConnection::findTable(const std::string& table)
+SqlServerTable OdbcConnection::findTable(const std::string& table, bool primaryKey)
 {
-    if (!sqlServer_)
-        return {{}, table};
-    // The table in any case of its name, as the other drivers find it, even
-    // where the database's collation tells case apart; in the login's
-    // default schema first, else in the one schema that has it.
-    std::string literal = "N'";
-    for (const char c : table)
-        literal += c == '\'' ? std::string("''") : std::string(1, c);
-    literal += "'";
-    const auto statement = newStatement();
-    OdbcWideText sql = toOdbcWide("SELECT TABLE_SCHEMA, TABLE_NAME, SCHEMA_NAME() FROM INFORMATION_SCHEMA.TABLES"
-                                  " WHERE UPPER(TABLE_NAME) = UPPER(" + literal + ")");
-    check(*statement, SQLExecDirectW(statement->get(), sql.data(), static_cast<SQLINTEGER>(sql.size())), table);
-    std::vector<TableName> found;
-    std::string defaultSchema;
-    for (;;) {
-        const SQLRETURN rc = SQLFetch(statement->get());
-        if (rc == SQL_NO_DATA)
-            break;
-        check(*statement, rc, table);
-        std::string values[3];
-        for (SQLUSMALLINT column = 1; column <= 3; ++column) {
-            SQLWCHAR text[260] = {};
-            SQLLEN bytes = 0;
-            check(*statement, SQLGetData(statement->get(), column, SQL_C_WCHAR, text, sizeof text, &bytes), table);
-            if (bytes != SQL_NULL_DATA)
-                values[column - 1] = fromOdbcWide(text, std::min<std::size_t>(static_cast<std::size_t>(bytes) / 2, 259));
-        }
-        defaultSchema = values[2];
-        if (equalsIgnoreAsciiCase(values[1], table))
-            found.push_back({values[0], values[1]});
+    if (sqlServer_) {
+        // The table in any case of its name, as the other drivers find it, even
+        // where the database's collation tells case apart; its columns and key
+        // in the same round trip.
+        const auto statement = newStatement();
+        OdbcWideText sql = toOdbcWide(sqlServerLookupBatch(table));
+        const auto checked = [&](SQLRETURN rc) { check(*statement, rc, table); };
+        checked(SQLExecDirectW(statement->get(), sql.data(), static_cast<SQLINTEGER>(sql.size())));
+        SqlServerTable found = sqlServerTable(*statement, table, checked,
+            [&](const std::string& text) { throw Error(target_.openFailure(table, text)); });
+        if (!primaryKey)
+            found.key.clear();
+        return found;
     }
-    const auto names = [](const std::vector<TableName>& tables) {
-        std::string text;
-        for (std::size_t at = 0; at < tables.size(); ++at)
-            text += (at == 0 ? "" : at + 1 == tables.size() ? " and " : ", ") + tables[at].schema + "." + tables[at].name;
-        return text;
-    };
-    if (found.empty())
-        throw Error(target_.openFailure(table, "There is no table or view " + table
-            + " in it, in any schema and whatever the case of its letters."));
-    std::vector<TableName> own;
-    for (const auto& candidate : found)
-        if (candidate.schema == defaultSchema)
-            own.push_back(candidate);
-    const std::vector<TableName>& chosen = own.empty() ? found : own;
-    if (chosen.size() == 1)
-        return chosen.front();
-    for (const auto& candidate : chosen)
-        if (candidate.name == table && own.size() > 1)
-            return candidate;
-    throw Error(target_.openFailure(table, "It has " + std::to_string(chosen.size()) + " tables of that name, "
-        + names(chosen) + (own.empty() ? ", none in the login's default schema " + defaultSchema : std::string())
-        + ", and cannot tell which is meant."));
+    SqlServerTable found{{}, table, columnNames(quoteIdentifier(table), table), {}};
+    if (primaryKey) {
+        const auto statement = newStatement();
+        found.key = odbcPrimaryKey(*statement, found.schema, found.name,
+            [&](SQLRETURN rc) { check(*statement, rc, table); });
+    }
+    return found;
 }
 
-std::vector<FieldInfo> OdbcConnection::describe(const std::string& quotedTable, const std::string& table)
+std::vector<std::string> OdbcConnection::columnNames(const std::string& quotedTable, const std::string& table)
 {
     const auto handle = newStatement();
     const OdbcHandle& statement = *handle;
@@ -285,57 +223,44 @@ std::vector<FieldInfo> OdbcConnection::describe(const std::string& quotedTable, 
     check(statement, SQLExecDirectW(statement.get(), sql.data(), static_cast<SQLINTEGER>(sql.size())), table);
     SQLSMALLINT count = 0;
     check(statement, SQLNumResultCols(statement.get(), &count), table);
-    std::vector<FieldInfo> fields;
+    std::vector<std::string> names;
     for (SQLUSMALLINT column = 1; column <= count; ++column) {
         SQLWCHAR name[256];
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        check(statement, SQLDescribeColW(statement.get(), column, name, 256, &nameLength, &sqlType, &size,
-            &digits, &nullable), table);
-        FieldInfo field;
-        field.name = fromOdbcWide(name, std::min<std::size_t>(static_cast<std::size_t>(nameLength), 255));
-        field.type = fieldTypeOf(sqlType);
-        field.size = size > 0x7fffffff ? 0x7fffffff : static_cast<int>(size);
-        fields.push_back(std::move(field));
+        check(statement, SQLDescribeColW(statement.get(), column, name, 256, &nameLength, &sqlType, &size, &digits,
+            &nullable), table);
+        names.push_back(fromOdbcWide(name, std::min<std::size_t>(static_cast<std::size_t>(nameLength), 255)));
     }
-    return fields;
+    return names;
 }
 
 std::unique_ptr<Cursor> OdbcConnection::openTable(const TableRequest& asked)
 {
-    const TableName found = findTable(asked.tableName);
-    std::vector<std::string> key;
-    if (asked.primaryKey) {
-        const auto statement = newStatement();
-        key = odbcPrimaryKey(*statement, found.schema, found.name,
-            [&](SQLRETURN rc) { check(*statement, rc, asked.tableName); });
-    }
-    const TableRequest request = withKeyColumns(asked, key);
-    const std::string table = quoteTable(found);
-    std::vector<FieldInfo> all = describe(table, request.tableName);
+    const SqlServerTable found = findTable(asked.tableName, asked.primaryKey);
+    const TableRequest request = withKeyColumns(asked, found.key);
 
-    // Only the asked-for columns the table has, spelt as the table spells them.
-    std::vector<FieldInfo> chosen;
+    // Only the asked-for columns the table has, spelt as the table spells
+    // them; none asked for: every column.
+    std::string list;
     if (request.columns.empty()) {
-        chosen = std::move(all);
+        list = "*";
     } else {
+        std::vector<std::string> chosen;
         for (const auto& wanted : request.columns)
-            for (const auto& field : all) {
-                bool already = false;
-                for (const auto& taken : chosen)
-                    already = already || taken.name == field.name;
-                if (!already && equalsIgnoreAsciiCase(field.name, wanted)) {
-                    chosen.push_back(field);
+            for (const auto& column : found.columns) {
+                if (std::find(chosen.begin(), chosen.end(), column) == chosen.end()
+                    && equalsIgnoreAsciiCase(column, wanted)) {
+                    chosen.push_back(column);
                     break;
                 }
             }
+        for (const auto& column : chosen)
+            list += (list.empty() ? "" : ", ") + quoteIdentifier(column);
     }
-
     // With no column to read the records are still walked, so that asking a
     // record for a missing column fails where a record exists.
-    std::string list;
-    for (const auto& field : chosen)
-        list += (list.empty() ? "" : ", ") + quoteIdentifier(field.name);
+    const bool described = !list.empty();
     if (list.empty())
         list = "1";
 
@@ -344,12 +269,10 @@ std::unique_ptr<Cursor> OdbcConnection::openTable(const TableRequest& asked)
         reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0));
     statement->check(SQLSetStmtAttrW(statement->get(), SQL_ATTR_CONCURRENCY,
         reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0));
-    OdbcWideText sql = toOdbcWide("SELECT " + list + " FROM " + table);
-    check(*statement, SQLPrepareW(statement->get(), sql.data(), static_cast<SQLINTEGER>(sql.size())),
-        request.tableName);
-    return withKeyColumns(
-        std::make_unique<OdbcCursor>(std::move(statement), std::move(chosen), target_, request.tableName), key,
-        request.tableName);
+    return withKeyColumns(std::make_unique<OdbcCursor>(std::move(statement),
+                              "SELECT " + list + " FROM " + quoteTable({found.schema, found.name}), described,
+                              target_, request.tableName),
+        found.key, request.tableName);
 }
 
 } // namespace kontrola::engine

@@ -3,6 +3,7 @@
 #include "engine/StopRequest.h"
 #include "engine/odbc/OdbcHandle.h"
 #include "engine/odbc/OdbcTarget.h"
+#include "engine/odbc/SqlServerCatalogue.h"
 
 #include <memory>
 #include <string>
@@ -35,9 +36,12 @@ private:
     // Throws for a failed `rc`, naming the read timeout when it ran out;
     // other failures lead with `context` (the alias, what was done, where).
     void check(const OdbcHandle& statement, SQLRETURN rc, const std::string& table) const;
-    void checkAfterLogin(const OdbcHandle& statement, SQLRETURN rc) const;
-    TableName findTable(const std::string& table);
-    std::vector<FieldInfo> describe(const std::string& quotedTable, const std::string& table);
+    // The table, its columns and (with `primaryKey`) its key: on SQL Server
+    // from its catalogue in one batch, which also sets the isolation; with
+    // another driver by the name as given, a probe of its columns and the
+    // driver's primary-key catalogue.
+    SqlServerTable findTable(const std::string& table, bool primaryKey);
+    std::vector<std::string> columnNames(const std::string& quotedTable, const std::string& table);
     std::string quoteIdentifier(std::string_view name) const;
     std::string quoteTable(const TableName& table) const;
     std::string infoText(SQLUSMALLINT info);

@@ -2,14 +2,61 @@
 
 #include "engine/Error.h"
 
+#include <algorithm>
+
 namespace kontrola::engine {
 
-OdbcCursor::OdbcCursor(std::unique_ptr<OdbcHandle> statement, std::vector<FieldInfo> fields, OdbcTarget target,
-    std::string table)
-    : statement_(std::move(statement)), fields_(std::move(fields)), target_(std::move(target)),
-      table_(std::move(table)), row_(fields_.size())
+namespace {
+
+FieldType odbcFieldType(SQLSMALLINT sqlType)
 {
-    first();
+    switch (sqlType) {
+    case SQL_CHAR: case SQL_VARCHAR: case SQL_WCHAR: case SQL_WVARCHAR: return FieldType::String;
+    case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: return FieldType::Memo;
+    case SQL_TINYINT: case SQL_SMALLINT: return FieldType::SmallInt;
+    case SQL_INTEGER: case SQL_BIGINT: return FieldType::Integer;
+    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: return FieldType::Float;
+    case SQL_DECIMAL: case SQL_NUMERIC: return FieldType::BCD;
+    case SQL_TYPE_DATE: case SQL_DATE: return FieldType::Date;
+    case SQL_TYPE_TIME: case SQL_TIME: return FieldType::Time;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return FieldType::Timestamp;
+    case SQL_BIT: return FieldType::Boolean;
+    case SQL_BINARY: case SQL_VARBINARY: return FieldType::Bytes;
+    case SQL_LONGVARBINARY: return FieldType::Blob;
+    default: return FieldType::Other;
+    }
+}
+
+} // namespace
+
+OdbcCursor::OdbcCursor(std::unique_ptr<OdbcHandle> statement, std::string sql, bool described, OdbcTarget target,
+    std::string table)
+    : statement_(std::move(statement)), sql_(toOdbcWide(sql)), target_(std::move(target)), table_(std::move(table))
+{
+    check(SQLExecDirectW(statement_->get(), sql_.data(), static_cast<SQLINTEGER>(sql_.size())));
+    open_ = true;
+    if (described)
+        describe();
+    row_.resize(fields_.size());
+    eof_ = false;
+    fetch();
+}
+
+void OdbcCursor::describe()
+{
+    SQLSMALLINT count = 0;
+    check(SQLNumResultCols(statement_->get(), &count));
+    for (SQLUSMALLINT column = 1; column <= count; ++column) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        check(SQLDescribeColW(statement_->get(), column, name, 256, &nameLength, &sqlType, &size, &digits, &nullable));
+        FieldInfo field;
+        field.name = fromOdbcWide(name, std::min<std::size_t>(static_cast<std::size_t>(nameLength), 255));
+        field.type = odbcFieldType(sqlType);
+        field.size = size > 0x7fffffff ? 0x7fffffff : static_cast<int>(size);
+        fields_.push_back(std::move(field));
+    }
 }
 
 void OdbcCursor::check(SQLRETURN rc) const
@@ -27,7 +74,7 @@ void OdbcCursor::first()
         statement_->check(SQLFreeStmt(statement_->get(), SQL_CLOSE));
         open_ = false;
     }
-    check(SQLExecute(statement_->get()));
+    check(SQLExecDirectW(statement_->get(), sql_.data(), static_cast<SQLINTEGER>(sql_.size())));
     open_ = true;
     eof_ = false;
     fetch();
