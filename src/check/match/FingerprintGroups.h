@@ -20,6 +20,19 @@ namespace kontrola::check::match {
 //   two forms never meet through it.
 // A group never joins another later, so its first name is known the
 // moment it is made and a repeat can be reported as soon as it is read.
+// The hashes (ByteKeyTable::hash) a name's look-ups take: of its
+// fingerprint, of its joined key (if any) and of its words (where the
+// fingerprint has a legal form too; else the fingerprint's). Made where
+// the fingerprint is, on the reading thread when it reads ahead, so the
+// finder fetches every slot it will read a few names early.
+struct FingerprintHashes {
+    std::uint64_t key = 0;
+    std::uint64_t joined = 0;
+    std::uint64_t words = 0;
+
+    static FingerprintHashes of(std::string_view key, std::size_t wordsSize, std::string_view joined);
+};
+
 class FingerprintGroups {
 public:
     struct Seen {
@@ -29,24 +42,42 @@ public:
         std::string_view text; // stored with the node when it came
     };
 
-    // A name's fingerprint `key` (its words the first `wordsSize` bytes,
-    // hashed as ByteKeyTable does) and its joined key (empty for a name of
-    // one word or none); `text` is kept with a new node.
-    Seen see(std::string_view key, std::size_t wordsSize, std::string_view joined, std::uint64_t hash,
+    // A name's fingerprint `key` (its words the first `wordsSize` bytes)
+    // and its joined key (empty for a name of one word or none), with
+    // their hashes; `text` is kept with a new node.
+    Seen see(std::string_view key, std::size_t wordsSize, std::string_view joined, const FingerprintHashes& hashes,
         std::string_view text);
 
     // A node's key (Group::key), its text and, as tag, its words' size.
     KeyGroups::Group node(std::uint32_t n) const { return keys_.at(refs_[n]); }
     std::uint32_t groupOf(std::uint32_t n) const { return groups_[n]; }
     std::uint32_t size() const { return keys_.size(); }
-    void prefetch(std::uint64_t hash) const { keys_.prefetch(hash); }
+    // Asks for every slot see() may read for these, where the fingerprint
+    // is new as where it is not.
+    [[gnu::always_inline]] void prefetch(std::size_t wordsSize, std::size_t keySize, bool hasJoined, const FingerprintHashes& hashes) const
+    {
+        keys_.prefetch(hashes.key);
+        if (hasJoined) {
+            keys_.prefetch(hashes.joined);
+            joinedKeys_.prefetch(hashes.joined);
+        } else if (wordsSize > 0) {
+            joinedKeys_.prefetch(hashes.key);
+        }
+        if (wordsSize > 0)
+            formedWords_.prefetch(hashes.words);
+        if (wordsSize > 0 && wordsSize < keySize)
+            keys_.prefetch(hashes.words);
+    }
+    // Once the slot has come: asks for the stored key see() most likely
+    // compares with.
+    [[gnu::always_inline]] void prefetchEntry(const FingerprintHashes& hashes) const { keys_.prefetchEntry(hashes.key); }
     std::size_t memoryUsed() const;
 
 private:
-    std::uint32_t joinedGroup(std::string_view key, std::size_t wordsSize, std::string_view joined, std::uint64_t hash,
-        std::uint32_t node);
-    std::uint32_t formGroup(std::string_view key, std::size_t wordsSize, std::uint64_t hash, std::uint32_t node,
-        std::uint32_t group);
+    std::uint32_t joinedGroup(std::string_view key, std::size_t wordsSize, std::string_view joined,
+        const FingerprintHashes& hashes, std::uint32_t node);
+    std::uint32_t formGroup(std::string_view key, std::size_t wordsSize, const FingerprintHashes& hashes,
+        std::uint32_t node, std::uint32_t group);
 
     KeyGroups keys_;
     std::vector<std::uint32_t> refs_; // each node's in keys_
