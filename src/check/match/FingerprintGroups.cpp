@@ -18,6 +18,7 @@ FingerprintGroups::Seen FingerprintGroups::see(std::string_view key, std::size_t
     if (!seen.added)
         return {seen.number, groups_[seen.number], false, seen.text};
     const std::uint32_t node = seen.number;
+    keyBytes_ += key.size();
     refs_.push_back(seen.ref);
     groups_.push_back(node);
     std::uint32_t group = joinedGroup(key, wordsSize, joined, hashes, node);

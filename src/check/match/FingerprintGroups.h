@@ -52,6 +52,8 @@ public:
     KeyGroups::Group node(std::uint32_t n) const { return keys_.at(refs_[n]); }
     std::uint32_t groupOf(std::uint32_t n) const { return groups_[n]; }
     std::uint32_t size() const { return keys_.size(); }
+    // The bytes of every node's key together.
+    std::size_t keyBytes() const { return keyBytes_; }
     // Asks for every slot see() may read for these, where the fingerprint
     // is new as where it is not.
     [[gnu::always_inline]] void prefetch(std::size_t wordsSize, std::size_t keySize, bool hasJoined, const FingerprintHashes& hashes) const
@@ -88,6 +90,7 @@ private:
     // in wordsForm_: the group of the one form read with them, or `several`.
     KeyGroups formedWords_;
     std::vector<std::uint32_t> wordsForm_;
+    std::size_t keyBytes_ = 0;
     static constexpr std::uint32_t several = 0xFFFFFFFFu;
 };
 
