@@ -4,6 +4,9 @@
 #include "check/match/NearKeys.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -32,35 +35,85 @@ void forEachWord(std::string_view words, Visit visit)
     }
 }
 
+// Runs work(0) and work(1), the second on a thread of its own when
+// `threads` allows and one can be started; the first failure is thrown
+// here once both have ended.
+template <typename Work>
+void inTwo(unsigned threads, const Work& work)
+{
+    std::exception_ptr failure;
+    std::thread other;
+    if (threads > 1) {
+        try {
+            other = std::thread([&] {
+                try {
+                    work(1);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    std::exception_ptr here;
+    try {
+        work(0);
+        if (!other.joinable())
+            work(1);
+    } catch (...) {
+        here = std::current_exception();
+    }
+    if (other.joinable())
+        other.join();
+    if (here)
+        std::rethrow_exception(here);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // Each fingerprint's words apart, as splitForEdits puts them: those an
 // edit may fall on, and the rest with the legal forms, which must be equal.
+// Written in two halves, each on a thread of its own: the reading is over
+// by now, so the second processor is free.
 class EditTexts {
 public:
-    EditTexts(const FingerprintGroups& nodes, const WordRule& rule) : starts_(nodes.size() + 1), editable_(nodes.size())
+    EditTexts(const FingerprintGroups& nodes, const WordRule& rule, unsigned threads) : ends_(nodes.size())
     {
-        // A key's texts take its bytes and a separator at most.
-        texts_.reserve(nodes.keyBytes() + nodes.size());
-        for (std::uint32_t n = 0; n < nodes.size(); ++n) {
-            const KeyGroups::Group node = nodes.node(n);
-            const std::size_t wordsSize = node.tag;
-            const std::string_view key = node.key;
-            const std::size_t formsStart = wordsSize < key.size() ? wordsSize + (wordsSize ? 1 : 0) : key.size();
-            starts_[n] = texts_.size();
-            editable_[n] = static_cast<std::uint32_t>(
-                appendForEdits(key.substr(0, wordsSize), key.substr(formsStart), rule, texts_));
-        }
-        starts_[nodes.size()] = texts_.size();
+        const std::uint32_t count = nodes.size();
+        half_ = threads > 1 && count >= 20000 ? count / 2 : count;
+        inTwo(threads, [&](int part) {
+            const std::uint32_t first = part == 0 ? 0 : half_, last = part == 0 ? half_ : count;
+            std::string& texts = texts_[part];
+            // A key's texts take its bytes and a separator at most.
+            texts.reserve(nodes.keyBytes() / (half_ == count ? 1 : 2) + (last - first));
+            for (std::uint32_t n = first; n < last; ++n) {
+                const KeyGroups::Group node = nodes.node(n);
+                const std::size_t wordsSize = node.tag;
+                const std::string_view key = node.key;
+                const std::size_t formsStart = wordsSize < key.size() ? wordsSize + (wordsSize ? 1 : 0) : key.size();
+                const std::size_t editable =
+                    appendForEdits(key.substr(0, wordsSize), key.substr(formsStart), rule, texts);
+                ends_[n] = {texts.size(), static_cast<std::uint32_t>(editable)};
+            }
+        });
     }
+    // Safe from several threads at once.
     NearKeys::KeyText operator()(std::uint32_t n) const
     {
-        const std::string_view text = std::string_view(texts_).substr(starts_[n], starts_[n + 1] - starts_[n]);
-        return {text.substr(0, editable_[n]), text.substr(editable_[n])};
+        const int part = n >= half_;
+        const std::size_t start = n == (part == 0 ? 0 : half_) ? 0 : ends_[n - 1].end;
+        const std::string_view text = std::string_view(texts_[part]).substr(start, ends_[n].end - start);
+        return {text.substr(0, ends_[n].editable), text.substr(ends_[n].editable)};
     }
 
 private:
-    std::string texts_;
-    std::vector<std::size_t> starts_;
-    std::vector<std::uint32_t> editable_;
+    struct End {
+        std::size_t end; // of the key's texts in its half's
+        std::uint32_t editable; // the editable words' size
+    };
+    std::string texts_[2];
+    std::vector<End> ends_;
+    std::uint32_t half_ = 0; // the first key of the second half
 };
 
 // By editable word, the one group whose fingerprints have it, or `several`.
@@ -136,7 +189,7 @@ std::vector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dis
         similar[n] = nodes.groupOf(n);
     if (distance == 0 || count < 2)
         return similar;
-    const EditTexts texts(nodes, rule);
+    const EditTexts texts(nodes, rule, threads);
     const WordGroups wordGroups(nodes, texts);
 
     // A pair joins only where each misspelt word has a rare spelling, so
