@@ -28,23 +28,35 @@ FingerprintGroups::Seen FingerprintGroups::see(std::string_view key, std::size_t
     return {node, group, true, seen.text};
 }
 
+bool FingerprintGroups::joinedKeyIs(std::uint32_t n, std::string_view joined)
+{
+    if (!fingerprinter_)
+        fingerprinter_ = std::make_unique<Fingerprinter>();
+    return fingerprinter_->make(node(n).text, made_) && made_.joined == joined;
+}
+
 std::uint32_t FingerprintGroups::joinedGroup(std::string_view key, std::size_t wordsSize, std::string_view joined,
     const FingerprintHashes& hashes, std::uint32_t node)
 {
     KeyGroups::Group met;
     if (!joined.empty()) {
         // A name of one word has its key for its joined key. Joined keys
-        // are tagged with the node that brought them, whose group is known
+        // are kept with the node that brought them, whose group is known
         // by the time another name meets it.
-        const std::uint64_t joinedHash = hashes.joined;
-        if (keys_.find(joined, joinedHash, met))
+        if (keys_.find(joined, hashes.joined, met))
             return groups_[met.number];
-        met = joinedKeys_.see(joined, joinedHash, joined, node);
-        return met.added ? node : groups_[met.tag];
+        const std::uint32_t first =
+            joinedNodes_.find(hashes.joined, [&](std::uint32_t ref) { return joinedKeyIs(ref - 1, joined); });
+        if (first != 0)
+            return groups_[first - 1];
+        joinedNodes_.insert(hashes.joined, node + 1);
+        return node;
     }
     const bool oneWord = wordsSize > 0 && key.substr(0, wordsSize).find(' ') == std::string_view::npos;
-    if (oneWord && joinedKeys_.find(key, hashes.key, met))
-        return groups_[met.tag];
+    if (oneWord)
+        if (const std::uint32_t first =
+                joinedNodes_.find(hashes.key, [&](std::uint32_t ref) { return joinedKeyIs(ref - 1, key); }))
+            return groups_[first - 1];
     return node;
 }
 
@@ -74,7 +86,7 @@ std::uint32_t FingerprintGroups::formGroup(std::string_view key, std::size_t wor
 
 std::size_t FingerprintGroups::memoryUsed() const
 {
-    return keys_.memoryUsed() + joinedKeys_.memoryUsed() + formedWords_.memoryUsed()
+    return keys_.memoryUsed() + joinedNodes_.memoryUsed() + formedWords_.memoryUsed()
         + (refs_.capacity() + groups_.capacity() + wordsForm_.capacity()) * sizeof(std::uint32_t);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
+#include "check/match/Fingerprint.h"
 #include "check/match/KeyGroups.h"
+#include "check/memory/RefSlots.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +47,8 @@ public:
 
     // A name's fingerprint `key` (its words the first `wordsSize` bytes)
     // and its joined key (empty for a name of one word or none), with
-    // their hashes; `text` is kept with a new node.
+    // their hashes; `text`, the name, is kept with a new node (its joined
+    // key is made again from it when needed).
     Seen see(std::string_view key, std::size_t wordsSize, std::string_view joined, const FingerprintHashes& hashes,
         std::string_view text);
 
@@ -61,9 +65,9 @@ public:
         keys_.prefetch(hashes.key);
         if (hasJoined) {
             keys_.prefetch(hashes.joined);
-            joinedKeys_.prefetch(hashes.joined);
+            joinedNodes_.prefetch(hashes.joined);
         } else if (wordsSize > 0) {
-            joinedKeys_.prefetch(hashes.key);
+            joinedNodes_.prefetch(hashes.key);
         }
         if (wordsSize > 0)
             formedWords_.prefetch(hashes.words);
@@ -84,8 +88,17 @@ private:
     KeyGroups keys_;
     std::vector<std::uint32_t> refs_; // each node's in keys_
     std::vector<std::uint32_t> groups_; // each node's group
-    // Joined keys of names of several words, tagged with the first node of each.
-    KeyGroups joinedKeys_;
+    // Whether node `n`'s joined key is `joined`: made again from its name.
+    bool joinedKeyIs(std::uint32_t n, std::string_view joined);
+
+    // The joined keys of names of several words by their hashes, each slot
+    // the first node with it (+ 1). The keys themselves are not kept: a
+    // look-up that meets a hash makes the node's joined key again from its
+    // name, which happens where names meet (or hashes collide), so seldom,
+    // while keeping them cost a third of this table's memory.
+    RefSlots joinedNodes_;
+    std::unique_ptr<Fingerprinter> fingerprinter_; // made when first needed
+    FingerprintKey made_;
     // The words of fingerprints with a legal form, tagged with their place
     // in wordsForm_: the group of the one form read with them, or `several`.
     KeyGroups formedWords_;

@@ -35,7 +35,7 @@ SimilarFinder::Record SimilarFinder::storedRecord(std::uint32_t ref) const
 void SimilarFinder::addKey(std::string_view name, std::string_view key, std::size_t wordsSize, std::string_view joined,
     const FingerprintHashes& hashes)
 {
-    const std::uint32_t node = nodes_.see(key, wordsSize, joined, hashes, key).node;
+    const std::uint32_t node = nodes_.see(key, wordsSize, joined, hashes, name).node;
     std::uint32_t ref = 0; // a name too long for a block fails here, with the arena's message
     char* room = records_.allocate(8 + name.size(), ref);
     const std::uint32_t head[2] = {node, static_cast<std::uint32_t>(name.size())};
