@@ -80,8 +80,9 @@ public:
     EditTexts(const FingerprintGroups& nodes, const WordRule& rule, unsigned threads) : ends_(nodes.size())
     {
         const std::uint32_t count = nodes.size();
+        // A thread costs about as much as writing a few thousand keys' texts.
         half_ = threads > 1 && count >= 20000 ? count / 2 : count;
-        inTwo(threads, [&](int part) {
+        inTwo(half_ < count ? threads : 1, [&](int part) {
             const std::uint32_t first = part == 0 ? 0 : half_, last = part == 0 ? half_ : count;
             std::string& texts = texts_[part];
             // A key's texts take its bytes and a separator at most.
