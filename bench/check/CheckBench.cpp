@@ -8,12 +8,14 @@
 // asserts nothing.
 //
 //   check_bench [--rows N] [--data DIR] [--field-data DIR]
-//               [--part all|firebird|paradox|threshold|keying|match|field|field-pairs|numbered]
+//               [--part all|firebird|paradox|threshold|keying|match|field|field-pairs|numbered|quality]
 //               [--quality-rows N]
 //               (defaults 1000000, /tmp/kontrola-check-bench, ../shared/field-data, all, 100000)
 //
 // `field` measures the match modes on the field data alone (in a second);
-// `field-pairs` lists their wrong pairs and groups too, for tuning.
+// `field-pairs` lists their wrong pairs and groups too, for tuning;
+// `quality` prints the match modes' quality against the demo generator's
+// truth alone.
 #include "BenchData.h"
 #include "BenchMeasure.h"
 #include "FieldFigures.h"
@@ -166,7 +168,7 @@ int main(int argc, char** argv)
     std::size_t rows = 1000000;
     fs::path dir = "/tmp/kontrola-check-bench";
     std::size_t quality = 100000;
-    std::string part = "all"; // or firebird, paradox, threshold, keying, match, field, field-pairs, numbered
+    std::string part = "all"; // or firebird, paradox, threshold, keying, match, field, field-pairs, numbered, quality
     fs::path fieldData = KONTROLA_FIELD_DATA;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -187,6 +189,10 @@ int main(int argc, char** argv)
     try {
         if (part == "field" || part == "field-pairs") {
             printFieldFigures(fieldData, part == "field-pairs");
+            return 0;
+        }
+        if (part == "quality") {
+            printMatchFigures(rows, quality, false);
             return 0;
         }
         if (part == "numbered") {

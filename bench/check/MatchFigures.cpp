@@ -8,11 +8,14 @@
 #include "check/Components.h"
 #include "check/exact/KeyCollator.h"
 #include "check/Finders.h"
+#include "check/match/Fingerprint.h"
 #include "check/match/SimilarFinder.h"
 #include "engine/Database.h"
 #include "engine/Table.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -53,7 +56,73 @@ struct Quality {
     std::size_t lines = 0, right = 0;
     std::map<Variant, std::pair<std::size_t, std::size_t>> caught; // kind -> caught, planted
     std::size_t apartJoined = 0, apartPlanted = 0;
+    // Where the generator's truth and the rules set on real registers part:
+    // wrong lines joining a name without a legal form to the same words
+    // with one, and typos on a word too short to be misspelt (or a number),
+    // with those of them caught.
+    std::size_t wrongBareAndForm = 0;
+    std::size_t typosRefused = 0, typosRefusedCaught = 0;
+    // Typos whose both spellings are each in the names of several
+    // subjects: the rules take a spelling common in the table for a word
+    // of its own, not a typo ("Avtommehanika" made of several subjects'
+    // "Avtomehanika" by the generator).
+    std::size_t typosCommon = 0, typosCommonCaught = 0;
 };
+
+std::vector<std::string_view> wordsOf(std::string_view words)
+{
+    std::vector<std::string_view> out;
+    while (!words.empty()) {
+        const std::size_t blank = words.find(' ');
+        out.push_back(words.substr(0, blank));
+        if (blank == std::string_view::npos)
+            break;
+        words.remove_prefix(blank + 1);
+    }
+    return out;
+}
+
+std::size_t characters(std::string_view utf8)
+{
+    std::size_t count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// The same words, one name with a legal form and the other without: the
+// generator makes "Bor Kos" and "Bor Kos s.p." two subjects, while the
+// fingerprint reads them as one where only one form is in play.
+bool bareAndForm(check::match::Fingerprinter& fingerprinter, const std::string& a, const std::string& b)
+{
+    check::match::FingerprintKey one, other;
+    if (!fingerprinter.make(a, one) || !fingerprinter.make(b, other))
+        return false;
+    return one.words() == other.words() && one.forms().empty() != other.forms().empty();
+}
+
+// How the rules read a typo: on a word too short to be misspelt, on a
+// number, or a word added or dropped (`refused`); else the two spellings
+// of the word it changed.
+struct TypoReading {
+    bool refused = false;
+    std::string one, other;
+};
+TypoReading readTypo(check::match::Fingerprinter& fingerprinter, const std::string& original, const std::string& typo)
+{
+    check::match::FingerprintKey one, other;
+    if (!fingerprinter.make(original, one) || !fingerprinter.make(typo, other))
+        return {};
+    std::vector<std::string_view> a = wordsOf(one.words()), b = wordsOf(other.words()), onlyA, onlyB;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyA));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyB));
+    if (onlyA.size() != 1 || onlyB.size() != 1)
+        return {!(onlyA.empty() && onlyB.empty()), {}, {}};
+    const auto number = [](std::string_view word) { return word.find_first_of("0123456789") != std::string_view::npos; };
+    const bool refused = std::max(characters(onlyA[0]), characters(onlyB[0])) < check::match::similarMinimumWordLength
+        || number(onlyA[0]) || number(onlyB[0]);
+    return {refused, std::string(onlyA[0]), std::string(onlyB[0])};
+}
 
 Quality measure(const std::vector<TruthRecord>& truth, check::RepeatFinder& finder)
 {
@@ -65,17 +134,49 @@ Quality measure(const std::vector<TruthRecord>& truth, check::RepeatFinder& find
     }
     finder.finish(report);
     Quality q;
+    check::match::Fingerprinter fingerprinter;
     std::vector<char> reportedRight(truth.size(), 0), reported(truth.size(), 0);
     for (const auto& [first, later] : report.pairs) {
         ++q.lines;
         const bool right = truth[first].subject == truth[later].subject;
-
+        if (!right && bareAndForm(fingerprinter, truth[first].name.value_or(""), truth[later].name.value_or("")))
+            ++q.wrongBareAndForm;
         q.right += right;
         reportedRight[later] = right;
         reported[later] = 1;
     }
+    std::map<std::size_t, std::size_t> firstOf; // subject -> its first record
+    // Each fingerprint word with the one subject whose names have it, or
+    // `several`.
+    constexpr std::size_t several = static_cast<std::size_t>(-1);
+    std::map<std::string, std::size_t, std::less<>> subjectOfWord;
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        firstOf.emplace(truth[i].subject, i);
+        check::match::FingerprintKey key;
+        if (fingerprinter.make(truth[i].name.value_or(""), key))
+            for (const std::string_view word : wordsOf(key.words())) {
+                const auto [at, added] = subjectOfWord.emplace(std::string(word), truth[i].subject);
+                if (!added && at->second != truth[i].subject)
+                    at->second = several;
+            }
+    }
+    const auto common = [&](const std::string& word) {
+        const auto found = subjectOfWord.find(word);
+        return found != subjectOfWord.end() && found->second == several;
+    };
     for (std::size_t i = 0; i < truth.size(); ++i) {
         const Variant v = truth[i].variant;
+        if (v == Variant::Typo) {
+            const TypoReading typo = readTypo(
+                fingerprinter, truth[firstOf.at(truth[i].subject)].name.value_or(""), truth[i].name.value_or(""));
+            if (typo.refused) {
+                ++q.typosRefused;
+                q.typosRefusedCaught += reportedRight[i];
+            } else if (!typo.one.empty() && common(typo.one) && common(typo.other)) {
+                ++q.typosCommon;
+                q.typosCommonCaught += reportedRight[i];
+            }
+        }
         if (v == Variant::OtherLegalForm || v == Variant::ShortName || v == Variant::Different) {
             ++q.apartPlanted;
             q.apartJoined += reported[i];
@@ -221,7 +322,7 @@ int matchRun(const std::string& alias, const std::string& mode, int distance)
     return 0;
 }
 
-void printMatchFigures(std::size_t rows, std::size_t qualityRows)
+void printMatchFigures(std::size_t rows, std::size_t qualityRows, bool withSpeed)
 {
     const std::vector<TruthRecord> truth = demo::demoSubjectsWithTruth(1, qualityRows);
     check::KeyCollator collator;
@@ -246,12 +347,49 @@ void printMatchFigures(std::size_t rows, std::size_t qualityRows)
             std::printf("    recall of %-22s %6.3f (%zu of %zu)\n", std::string(demo::variantName(kind)).c_str(),
                 ratio(counts.first, counts.second), counts.first, counts.second);
         const double precision = ratio(q.right, q.lines);
+        if (mode == MatchMode::Fingerprint || mode == MatchMode::Similar)
+            std::printf("    wrong lines joining a name without a legal form to the same words with one: %zu of %zu\n"
+                        "    typos on a word under %zu letters, a number, or a word added or dropped: %zu planted, "
+                        "%zu caught\n"
+                        "    typos both of whose spellings several subjects' names have: %zu planted, %zu caught\n",
+                q.wrongBareAndForm, q.lines - q.right, check::match::similarMinimumWordLength, q.typosRefused,
+                q.typosRefusedCaught, q.typosCommon, q.typosCommonCaught);
+        // Precision without the lines of one form in play, recall without
+        // the typos the rules refuse: the generator's truth counts both
+        // against the mode, the rules set on real registers on purpose not.
+        const double precisionByRules = ratio(q.right, q.lines - q.wrongBareAndForm);
+        const double recallByRules = [&] {
+            std::size_t caught = 0, planted = 0;
+            for (const auto& [kind, counts] : q.caught) {
+                caught += counts.first;
+                planted += counts.second;
+            }
+            return ratio(caught - q.typosRefusedCaught - q.typosCommonCaught,
+                planted - q.typosRefused - q.typosCommon);
+        }();
+        const std::string formNote = "  (the generator's truth: \"Bor Kos\" and \"Bor Kos s.p.\" two subjects; "
+            "the rules: one, with one form in play)";
+        const std::string typoNote = "  (the generator's truth: a typo anywhere is the same subject, and it makes "
+            "one typo of many subjects' word; the rules: never in a short word or a number, and a spelling several "
+            "subjects have is a word)";
         if (mode == MatchMode::Fingerprint) {
             line(name + ": precision", precision, "", atLeast(0.99), precision >= 0.99);
+            if (q.wrongBareAndForm > 0)
+                std::printf("  %-46s %12.3f %-10s %s%s\n", (name + ": precision, one form in play right").c_str(),
+                    precisionByRules, "", (atLeast(0.99) + (precisionByRules >= 0.99 ? "  met" : "  NOT MET")).c_str(),
+                    formNote.c_str());
             line(name + ": recall (all but typos)", recall(q, false), "", atLeast(0.95), recall(q, false) >= 0.95);
         } else if (mode == MatchMode::Similar) {
             line(name + ": precision", precision, "", atLeast(0.95), precision >= 0.95);
+            if (q.wrongBareAndForm > 0)
+                std::printf("  %-46s %12.3f %-10s %s%s\n", (name + ": precision, one form in play right").c_str(),
+                    precisionByRules, "", (atLeast(0.95) + (precisionByRules >= 0.95 ? "  met" : "  NOT MET")).c_str(),
+                    formNote.c_str());
             line(name + ": recall (all variants)", recall(q, true), "", atLeast(0.95), recall(q, true) >= 0.95);
+            if (q.typosRefused > 0)
+                std::printf("  %-46s %12.3f %-10s %s%s\n", (name + ": recall, typos the rules refuse left out").c_str(),
+                    recallByRules, "", (atLeast(0.95) + (recallByRules >= 0.95 ? "  met" : "  NOT MET")).c_str(),
+                    typoNote.c_str());
         } else {
             line(name + ": precision", precision, "");
             line(name + ": recall (all but typos)", recall(q, false), "");
@@ -268,6 +406,8 @@ void printMatchFigures(std::size_t rows, std::size_t qualityRows)
             minimum == check::match::similarMinimumWordLength ? "  (chosen)" : "");
     }
 
+    if (!withSpeed)
+        return;
     speed("Firebird (embedded)", "BenchFb", rows);
     speed("Paradox", "BenchPdx", rows);
 }

@@ -9,8 +9,9 @@ namespace kontrola::checkbench {
 // check beside exact mode's on the aliases BenchFb / BenchPdx (`rows`) and
 // BenchFbSmall / BenchPdxSmall (`rows` / 10). Prints figures.
 // Each whole check runs in a process of its own (this program started
-// again with --match-run), so its peak memory is its own.
-void printMatchFigures(std::size_t rows, std::size_t qualityRows);
+// again with --match-run), so its peak memory is its own. Without
+// `withSpeed`, the quality figures alone.
+void printMatchFigures(std::size_t rows, std::size_t qualityRows, bool withSpeed = true);
 
 // The child's part: one whole check of `alias` in `mode` (exact,
 // fingerprint, similar; similar within `distance`); prints

@@ -24,6 +24,7 @@ void FingerprintPreparer::prepare(std::span<const std::string_view> names, Prepa
         item.size = static_cast<std::uint32_t>(batch.text.size() - start - joinedSize);
         item.wordsSize = static_cast<std::uint32_t>(wordsSize);
         item.joinedSize = static_cast<std::uint32_t>(joinedSize);
+        item.hashes = FingerprintHashes::of(batch.key(i), wordsSize, batch.joined(i));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "check/exact/ByteKeyTable.h"
 #include "check/PreparedNames.h"
 #include "check/match/Fingerprint.h"
+#include "check/match/FingerprintGroups.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@ public:
         std::uint32_t wordsSize = 0;
         std::uint32_t joinedSize = 0; // the joined key's, after the key
         bool made = false; // false for a name that folds to nothing
+        FingerprintHashes hashes;
     };
 
     std::string_view key(std::size_t i) const { return std::string_view(text).substr(items[i].start, items[i].size); }
@@ -48,13 +50,13 @@ private:
 // made them: those the reading thread left are made here.
 class BatchFingerprints {
 public:
-    // Calls visit(j, key, wordsSize, joined, hash) for each name j that has a
-    // fingerprint, in order, having called prefetch(hash) a few names
-    // before; false, calling nothing, when `prepared` holds no fingerprints
-    // of these names.
-    template <typename Prefetch, typename Visit>
-    bool forEach(std::span<const std::string_view> names, const PreparedNames& prepared, Prefetch prefetch,
-        Visit visit)
+    // Calls visit(j, key, wordsSize, joined, hashes) for each name j that
+    // has a fingerprint, in order, having asked `groups` for the slots its
+    // look-ups read a few names before, and for the entry half-way; false,
+    // calling nothing, when `prepared` holds no fingerprints of these names.
+    template <typename Visit>
+    bool forEach(std::span<const std::string_view> names, const PreparedNames& prepared,
+        const FingerprintGroups& groups, Visit visit)
     {
         const auto* batch = dynamic_cast<const FingerprintBatch*>(&prepared);
         if (!batch || batch->items.size() > names.size())
@@ -69,19 +71,23 @@ public:
             return j < first ? std::pair(batch, j) : std::pair(&own_, j - first);
         };
         constexpr std::size_t lookahead = 16;
-        std::uint64_t hashes[lookahead];
         const std::size_t n = names.size();
         for (std::size_t i = 0; i < n + lookahead; ++i) {
             if (i >= lookahead) {
                 const std::size_t j = i - lookahead;
-                if (const auto [in, at] = itemOf(j); in->items[at].made)
-                    visit(j, in->key(at), std::size_t{in->items[at].wordsSize}, in->joined(at), hashes[j % lookahead]);
+                if (const auto [in, at] = itemOf(j); in->items[at].made) {
+                    const FingerprintBatch::Item& item = in->items[at];
+                    visit(j, in->key(at), std::size_t{item.wordsSize}, in->joined(at), item.hashes);
+                }
             }
+            if (i >= lookahead / 2 && i - lookahead / 2 < n)
+                if (const auto [in, at] = itemOf(i - lookahead / 2); in->items[at].made)
+                    groups.prefetchEntry(in->items[at].hashes);
             if (i >= n)
                 continue;
             if (const auto [in, at] = itemOf(i); in->items[at].made) {
-                hashes[i % lookahead] = ByteKeyTable::hash(in->key(at));
-                prefetch(hashes[i % lookahead]);
+                const FingerprintBatch::Item& item = in->items[at];
+                groups.prefetch(item.wordsSize, item.size, item.joinedSize > 0, item.hashes);
             }
         }
         return true;

@@ -25,13 +25,14 @@ void FingerprintFinder::report(std::string_view first, const RecordIdentity* fir
 void FingerprintFinder::add(std::string_view name, const RecordIdentity& record, Report& report)
 {
     if (fingerprinter_.make(name, key_))
-        take(name, key_.text, key_.wordsSize, key_.joined, ByteKeyTable::hash(key_.text), &record, report);
+        take(name, key_.text, key_.wordsSize, key_.joined,
+            FingerprintHashes::of(key_.text, key_.wordsSize, key_.joined), &record, report);
 }
 
 void FingerprintFinder::take(std::string_view name, std::string_view key, std::size_t wordsSize,
-    std::string_view joined, std::uint64_t hash, const RecordIdentity* record, Report& report)
+    std::string_view joined, const FingerprintHashes& hashes, const RecordIdentity* record, Report& report)
 {
-    const FingerprintGroups::Seen seen = groups_.see(key, wordsSize, joined, hash, name);
+    const FingerprintGroups::Seen seen = groups_.see(key, wordsSize, joined, hashes, name);
     if (seen.added && identity_)
         firstRecords_.push_back(seen.group == seen.node && record ? *record : RecordIdentity{});
     if (seen.added && seen.group == seen.node)
@@ -61,9 +62,9 @@ void FingerprintFinder::addMany(std::span<const std::string_view> names, const P
     std::uint64_t firstPosition, Report& report)
 {
     const bool walked = !identity_
-        && fingerprints_.forEach(names, prepared, [this](std::uint64_t hash) { groups_.prefetch(hash); },
+        && fingerprints_.forEach(names, prepared, groups_,
             [&](std::size_t j, std::string_view key, std::size_t wordsSize, std::string_view joined,
-                std::uint64_t hash) { take(names[j], key, wordsSize, joined, hash, nullptr, report); });
+                const FingerprintHashes& hashes) { take(names[j], key, wordsSize, joined, hashes, nullptr, report); });
     if (!walked)
         RepeatFinder::addMany(names, firstPosition, report);
 }
@@ -73,12 +74,12 @@ void FingerprintFinder::addIdentified(std::span<const std::string_view> names, s
 {
     RecordIdentity record;
     const bool walked = prepared
-        && fingerprints_.forEach(names, *prepared, [this](std::uint64_t hash) { groups_.prefetch(hash); },
+        && fingerprints_.forEach(names, *prepared, groups_,
             [&](std::size_t j, std::string_view key, std::size_t wordsSize, std::string_view joined,
-                std::uint64_t hash) {
+                const FingerprintHashes& hashes) {
                 record.position = firstPosition + j;
                 record.key.swap(keys[j]);
-                take(names[j], key, wordsSize, joined, hash, &record, report);
+                take(names[j], key, wordsSize, joined, hashes, &record, report);
             });
     if (!walked)
         RepeatFinder::addIdentified(names, keys, firstPosition, prepared, report);

@@ -35,7 +35,7 @@ private:
     // A record whose name has `key`: the first of its group, kept, or a
     // repeat, reported.
     void take(std::string_view name, std::string_view key, std::size_t wordsSize, std::string_view joined,
-        std::uint64_t hash, const RecordIdentity* record, Report& report);
+        const FingerprintHashes& hashes, const RecordIdentity* record, Report& report);
 
     Fingerprinter fingerprinter_;
     // A batch's fingerprints, those the reading thread left made here.

@@ -4,54 +4,74 @@
 
 namespace kontrola::check::match {
 
-FingerprintGroups::Seen FingerprintGroups::see(std::string_view key, std::size_t wordsSize, std::string_view joined,
-    std::uint64_t hash, std::string_view text)
+FingerprintHashes FingerprintHashes::of(std::string_view key, std::size_t wordsSize, std::string_view joined)
 {
-    const KeyGroups::Group seen = keys_.see(key, hash, text, static_cast<std::uint32_t>(wordsSize));
+    const std::uint64_t keyHash = ByteKeyTable::hash(key);
+    return {keyHash, joined.empty() ? 0 : ByteKeyTable::hash(joined),
+        wordsSize < key.size() ? ByteKeyTable::hash(key.substr(0, wordsSize)) : keyHash};
+}
+
+FingerprintGroups::Seen FingerprintGroups::see(std::string_view key, std::size_t wordsSize, std::string_view joined,
+    const FingerprintHashes& hashes, std::string_view text)
+{
+    const KeyGroups::Group seen = keys_.see(key, hashes.key, text, static_cast<std::uint32_t>(wordsSize));
     if (!seen.added)
         return {seen.number, groups_[seen.number], false, seen.text};
     const std::uint32_t node = seen.number;
+    keyBytes_ += key.size();
     refs_.push_back(seen.ref);
     groups_.push_back(node);
-    std::uint32_t group = joinedGroup(key, wordsSize, joined, hash, node);
+    std::uint32_t group = joinedGroup(key, wordsSize, joined, hashes, node);
     if (wordsSize > 0)
-        group = formGroup(key, wordsSize, hash, node, group);
+        group = formGroup(key, wordsSize, hashes, node, group);
     groups_[node] = group;
     return {node, group, true, seen.text};
 }
 
+bool FingerprintGroups::joinedKeyIs(std::uint32_t n, std::string_view joined)
+{
+    if (!fingerprinter_)
+        fingerprinter_ = std::make_unique<Fingerprinter>();
+    return fingerprinter_->make(node(n).text, made_) && made_.joined == joined;
+}
+
 std::uint32_t FingerprintGroups::joinedGroup(std::string_view key, std::size_t wordsSize, std::string_view joined,
-    std::uint64_t hash, std::uint32_t node)
+    const FingerprintHashes& hashes, std::uint32_t node)
 {
     KeyGroups::Group met;
     if (!joined.empty()) {
         // A name of one word has its key for its joined key. Joined keys
-        // are tagged with the node that brought them, whose group is known
+        // are kept with the node that brought them, whose group is known
         // by the time another name meets it.
-        const std::uint64_t joinedHash = ByteKeyTable::hash(joined);
-        if (keys_.find(joined, joinedHash, met))
+        if (keys_.find(joined, hashes.joined, met))
             return groups_[met.number];
-        met = joinedKeys_.see(joined, joinedHash, joined, node);
-        return met.added ? node : groups_[met.tag];
+        const std::uint32_t first =
+            joinedNodes_.find(hashes.joined, [&](std::uint32_t ref) { return joinedKeyIs(ref - 1, joined); });
+        if (first != 0)
+            return groups_[first - 1];
+        joinedNodes_.insert(hashes.joined, node + 1);
+        return node;
     }
     const bool oneWord = wordsSize > 0 && key.substr(0, wordsSize).find(' ') == std::string_view::npos;
-    if (oneWord && joinedKeys_.find(key, hash, met))
-        return groups_[met.tag];
+    if (oneWord)
+        if (const std::uint32_t first =
+                joinedNodes_.find(hashes.key, [&](std::uint32_t ref) { return joinedKeyIs(ref - 1, key); }))
+            return groups_[first - 1];
     return node;
 }
 
-std::uint32_t FingerprintGroups::formGroup(std::string_view key, std::size_t wordsSize, std::uint64_t hash,
-    std::uint32_t node, std::uint32_t group)
+std::uint32_t FingerprintGroups::formGroup(std::string_view key, std::size_t wordsSize,
+    const FingerprintHashes& hashes, std::uint32_t node, std::uint32_t group)
 {
     const std::string_view words = key.substr(0, wordsSize);
     KeyGroups::Group met;
     if (wordsSize == key.size()) {
         // No form: the group of the one form read with these words.
-        if (group == node && formedWords_.find(words, hash, met) && wordsForm_[met.tag] != several)
+        if (group == node && formedWords_.find(words, hashes.key, met) && wordsForm_[met.tag] != several)
             return groups_[wordsForm_[met.tag]];
         return group;
     }
-    const KeyGroups::Group formed = formedWords_.see(words, ByteKeyTable::hash(words), words,
+    const KeyGroups::Group formed = formedWords_.see(words, hashes.words, words,
         static_cast<std::uint32_t>(wordsForm_.size()));
     if (!formed.added) {
         // A second form with these words.
@@ -59,14 +79,14 @@ std::uint32_t FingerprintGroups::formGroup(std::string_view key, std::size_t wor
         return group;
     }
     wordsForm_.push_back(node);
-    if (group == node && keys_.find(words, ByteKeyTable::hash(words), met))
+    if (group == node && keys_.find(words, hashes.words, met))
         return groups_[met.number];
     return group;
 }
 
 std::size_t FingerprintGroups::memoryUsed() const
 {
-    return keys_.memoryUsed() + joinedKeys_.memoryUsed() + formedWords_.memoryUsed()
+    return keys_.memoryUsed() + joinedNodes_.memoryUsed() + formedWords_.memoryUsed()
         + (refs_.capacity() + groups_.capacity() + wordsForm_.capacity()) * sizeof(std::uint32_t);
 }
 

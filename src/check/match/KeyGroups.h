@@ -35,7 +35,14 @@ public:
     // threads at once while no thread calls see().
     Group at(std::uint32_t ref) const;
     // Asks for the slot where a look-up of `hash` starts.
-    void prefetch(std::uint64_t hash) const { slots_.prefetch(hash); }
+    [[gnu::always_inline]] void prefetch(std::uint64_t hash) const { slots_.prefetch(hash); }
+    // Once that slot has come: asks for the group a look-up that finds the
+    // key most likely reads.
+    [[gnu::always_inline]] void prefetchEntry(std::uint64_t hash) const
+    {
+        if (const std::uint32_t ref = slots_.likelyRef(hash))
+            __builtin_prefetch(arena_.at(ref));
+    }
 
     std::uint32_t size() const { return count_; }
     std::size_t memoryUsed() const { return arena_.reserved() + slots_.memoryUsed(); }

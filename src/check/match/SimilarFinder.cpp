@@ -33,9 +33,9 @@ SimilarFinder::Record SimilarFinder::storedRecord(std::uint32_t ref) const
 }
 
 void SimilarFinder::addKey(std::string_view name, std::string_view key, std::size_t wordsSize, std::string_view joined,
-    std::uint64_t hash)
+    const FingerprintHashes& hashes)
 {
-    const std::uint32_t node = nodes_.see(key, wordsSize, joined, hash, key).node;
+    const std::uint32_t node = nodes_.see(key, wordsSize, joined, hashes, name).node;
     std::uint32_t ref = 0; // a name too long for a block fails here, with the arena's message
     char* room = records_.allocate(8 + name.size(), ref);
     const std::uint32_t head[2] = {node, static_cast<std::uint32_t>(name.size())};
@@ -49,7 +49,7 @@ void SimilarFinder::add(std::string_view name, const RecordIdentity& record, Rep
 {
     if (!fingerprinter_.make(name, key_))
         return;
-    addKey(name, key_.text, key_.wordsSize, key_.joined, ByteKeyTable::hash(key_.text));
+    addKey(name, key_.text, key_.wordsSize, key_.joined, FingerprintHashes::of(key_.text, key_.wordsSize, key_.joined));
     if (identity_)
         identities_.push_back(record);
 }
@@ -63,9 +63,9 @@ void SimilarFinder::addMany(std::span<const std::string_view> names, const Prepa
     std::uint64_t firstPosition, Report& report)
 {
     const bool walked = !identity_
-        && fingerprints_.forEach(names, prepared, [this](std::uint64_t hash) { nodes_.prefetch(hash); },
+        && fingerprints_.forEach(names, prepared, nodes_,
             [&](std::size_t j, std::string_view key, std::size_t wordsSize, std::string_view joined,
-                std::uint64_t hash) { addKey(names[j], key, wordsSize, joined, hash); });
+                const FingerprintHashes& hashes) { addKey(names[j], key, wordsSize, joined, hashes); });
     if (!walked)
         RepeatFinder::addMany(names, firstPosition, report);
 }
@@ -74,10 +74,10 @@ void SimilarFinder::addIdentified(std::span<const std::string_view> names, std::
     std::uint64_t firstPosition, const PreparedNames* prepared, Report& report)
 {
     const bool walked = prepared
-        && fingerprints_.forEach(names, *prepared, [this](std::uint64_t hash) { nodes_.prefetch(hash); },
+        && fingerprints_.forEach(names, *prepared, nodes_,
             [&](std::size_t j, std::string_view key, std::size_t wordsSize, std::string_view joined,
-                std::uint64_t hash) {
-                addKey(names[j], key, wordsSize, joined, hash);
+                const FingerprintHashes& hashes) {
+                addKey(names[j], key, wordsSize, joined, hashes);
                 if (identity_)
                     identities_.push_back(RecordIdentity{firstPosition + j, std::move(keys[j])});
             });

@@ -62,9 +62,9 @@ private:
     Record storedRecord(std::uint32_t ref) const;
 
     // A record whose name has the key `key` (its words the first
-    // `wordsSize` bytes), hashed as ByteKeyTable does.
+    // `wordsSize` bytes), with the hashes of its look-ups.
     void addKey(std::string_view name, std::string_view key, std::size_t wordsSize, std::string_view joined,
-        std::uint64_t hash);
+        const FingerprintHashes& hashes);
 
     Fingerprinter fingerprinter_;
     // A batch's fingerprints, those the reading thread left made here.

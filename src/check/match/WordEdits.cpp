@@ -96,22 +96,45 @@ bool editableWord(std::string_view word, const WordRule& rule)
 void splitForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& editable,
     std::string& fixed)
 {
-    editable.clear();
-    fixed.clear();
+    std::string both;
+    const std::size_t editableSize = appendForEdits(words, forms, rule, both);
+    editable.assign(both, 0, editableSize);
+    fixed.assign(both, editableSize);
+}
+
+std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& out)
+{
+    // The editable words first, then the fixed ones: two walks over the
+    // words, each word judged once.
+    thread_local std::vector<std::string_view> fixedWords;
+    fixedWords.clear();
+    const std::size_t start = out.size();
+    bool first = true;
     while (!words.empty()) {
         const std::size_t blank = words.find(' ');
         const std::string_view word = words.substr(0, blank);
-        std::string& into = editableWord(word, rule) ? editable : fixed;
-        if (!into.empty())
-            into += ' ';
-        into += word;
+        if (editableWord(word, rule)) {
+            if (!first)
+                out += ' ';
+            out += word;
+            first = false;
+        } else {
+            fixedWords.push_back(word);
+        }
         if (blank == std::string_view::npos)
             break;
         words.remove_prefix(blank + 1);
     }
+    const std::size_t editableSize = out.size() - start;
+    for (std::size_t i = 0; i < fixedWords.size(); ++i) {
+        if (i > 0)
+            out += ' ';
+        out += fixedWords[i];
+    }
     // A separator no word holds, so fixed words never read as forms.
-    fixed += '|';
-    fixed += forms;
+    out += '|';
+    out += forms;
+    return editableSize;
 }
 
 int wordEdits(std::string_view a, std::string_view b, int limit, const WordRule& rule, ChangedWord* changed)

@@ -28,6 +28,9 @@ bool editableWord(std::string_view word, const WordRule& rule);
 // the others and then the legal forms, which must be equal.
 void splitForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& editable,
     std::string& fixed);
+// The same appended to `out` in one piece, `editable` and then `fixed`;
+// returns the size of `editable`.
+std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& out);
 
 // A word of one fingerprint and the word of another it is taken to be misspelt as.
 struct ChangedWord {

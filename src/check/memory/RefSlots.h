@@ -41,7 +41,10 @@ public:
     }
     // Stores a ref for a hash; the table grows at three quarters full.
     void insert(std::uint64_t hash, std::uint32_t ref);
-    void prefetch(std::uint64_t hash) const { __builtin_prefetch(slots() + (hash & (capacity_ - 1))); }
+    // Inlined always: a call to it looks free of effects, and GCC drops such
+    // a call before inlining it where it is reached through other inline
+    // functions (FingerprintGroups::prefetch), prefetch and all.
+    [[gnu::always_inline]] void prefetch(std::uint64_t hash) const { __builtin_prefetch(slots() + (hash & (capacity_ - 1))); }
 
     template <typename F>
     void forEachRef(F f) const

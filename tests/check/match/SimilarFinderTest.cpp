@@ -1,6 +1,7 @@
 #include "check/exact/KeyCollator.h"
 #include "check/Finders.h"
 #include "check/match/SimilarFinder.h"
+#include "check/match/SimilarGroups.h"
 #include "engine/Error.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,16 @@ TEST(SimilarFinderTest, Rules)
                 "Eko Dom d.o.o. <---> Eko-Dom d.o.o. | fingerprint | dom eko d.o.o.",
                 "AGROMEHANIKA <---> Agro Mehanika | fingerprint | agromehanika",
                 "AGROMEHANIKA <---> Agro Meh Anika | fingerprint | agromehanika"}},
+        // Two names of several words whose words run together alike, the
+        // first name's joined key made again from it; in similar mode too.
+        {"words split or joined, no name of one word", fingerprint, 0,
+            {"Go2 Digital d.o.o.", "Mlin Kos", "GO 2DIGITAL d.o.o.", "Go2Digi Tal d.d.", "Mlinko S"},
+            {"Go2 Digital d.o.o. <---> GO 2DIGITAL d.o.o. | fingerprint | digital go2 d.o.o.",
+                "Mlin Kos <---> Mlinko S | fingerprint | kos mlin"}},
+        {"words split or joined in similar mode", similar, 1,
+            {"Go2 Digital d.o.o.", "Mlin Kos", "GO 2DIGITAL d.o.o.", "Go2Digi Tal d.d.", "Mlinko S"},
+            {"Go2 Digital d.o.o. <---> GO 2DIGITAL d.o.o. | similar | digital go2 d.o.o.",
+                "Mlin Kos <---> Mlinko S | similar | kos mlin"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(check(c.mode, c.names, c.distance), c.lines) << c.what;
@@ -234,6 +245,47 @@ TEST(SimilarFinderTest, FingerprintModeIsKeyCollisionOnly)
                       "ČEBELARSTVO  ŽNIDARŠIČ", "Mlin d.o.o.", "Mlin s.p."}),
         (Lines{"Čebelarstvo Žnidaršič <---> Cebelarstvo Znidarsic | fingerprint | cebelarstvo znidarsic",
             "Čebelarstvo Žnidaršič <---> ČEBELARSTVO  ŽNIDARŠIČ | fingerprint | cebelarstvo znidarsic"}));
+}
+
+// A table large enough that the end step writes its texts in two halves on
+// two threads: the groups are those of one thread, misspellings whose
+// first name lies in the other half included.
+TEST(SimilarFinderTest, TheSameGroupsOnOneThreadAsOnTwo)
+{
+    // Words of eight letters, the number's four base-26 digits twice, so
+    // two words differ in two letters at least and none is a misspelling
+    // of another; a letter added at the end is one.
+    const auto word = [](std::size_t n) {
+        std::string digits;
+        for (int i = 0; i < 4; ++i, n /= 26)
+            digits += static_cast<char>('a' + n % 26);
+        return digits + digits;
+    };
+    std::vector<std::string> names;
+    constexpr std::size_t distinct = 30000;
+    for (std::size_t n = 0; n < distinct; ++n)
+        names.push_back("Gradbeništvo " + word(n) + " d.o.o.");
+    // Misspellings of names in the first half, at its end and in the second half.
+    const std::vector<std::size_t> misspelt = {0, distinct / 2 - 1, distinct / 2 + 1, distinct - 1};
+    for (const std::size_t n : misspelt)
+        names.push_back("Gradbeništvo " + word(n) + "x d.o.o.");
+
+    match::Fingerprinter fingerprinter;
+    match::FingerprintGroups nodes;
+    match::FingerprintKey key;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(fingerprinter.make(name, key));
+        nodes.see(key.text, key.wordsSize, key.joined,
+            match::FingerprintHashes::of(key.text, key.wordsSize, key.joined), name);
+    }
+    ASSERT_EQ(nodes.size(), names.size());
+    const match::WordRule rule{match::similarMinimumWordLength, 2};
+    const std::vector<std::uint32_t> one = match::similarGroups(nodes, 1, rule, 1);
+    EXPECT_EQ(match::similarGroups(nodes, 1, rule, 2), one);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const std::size_t i = n < distinct ? n : misspelt[n - distinct];
+        EXPECT_EQ(one[n], i) << names[n];
+    }
 }
 
 } // namespace
