@@ -4,8 +4,7 @@
 #include "check/memory/LargeBuffer.h"
 #include "check/match/EditDistance.h"
 #include "check/match/FilingSort.h"
-
-#include <unicode/utf8.h>
+#include "check/match/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,18 +55,6 @@ void prefixHashes(std::u32string_view text, std::vector<std::uint64_t>& prefix, 
     }
 }
 
-void decode(std::string_view text, std::u32string& out)
-{
-    out.clear();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        out += static_cast<char32_t>(c < 0 ? 0xFFFD : c);
-    }
-}
-
 // How many texts up to `deletions` deletions make of a text of `length`.
 std::size_t deletedTexts(std::size_t length, int deletions)
 {
@@ -110,7 +97,7 @@ template <typename Keep>
 void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, Keep&& keep)
 {
     const std::uint64_t formsHash = formsHashOf(key.forms);
-    decode(key.words, text);
+    decodeUtf8(key.words, text);
     const std::size_t n = text.size();
     if (distance > 2) {
         keep(textHash(text) ^ formsHash);
@@ -193,7 +180,7 @@ void fileSegments(const NearKeys::KeyText& key, std::size_t shortest, std::u32st
 {
     static const std::vector<SegmentShifts> shiftsFor[] = {segmentShifts(0), segmentShifts(1), segmentShifts(2)};
     const std::uint64_t formsHash = formsHashOf(key.forms);
-    decode(key.words, text);
+    decodeUtf8(key.words, text);
     const std::size_t n = text.size();
     thread_local std::vector<std::uint64_t> prefix, power;
     prefixHashes(text, prefix, power);
@@ -236,8 +223,8 @@ bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance
     thread_local std::u32string one, other;
     if (a.forms != b.forms)
         return false;
-    decode(a.words, one);
-    decode(b.words, other);
+    decodeUtf8(a.words, one);
+    decodeUtf8(b.words, other);
     return boundedEditDistance(one, other, distance) <= distance;
 }
 

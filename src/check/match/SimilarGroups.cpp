@@ -2,6 +2,7 @@
 
 #include "check/exact/ByteKeyTable.h"
 #include "check/match/NearKeys.h"
+#include "check/match/Utf8Text.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,14 +15,6 @@
 namespace kontrola::check::match {
 
 namespace {
-
-std::size_t characterCount(std::string_view utf8)
-{
-    std::size_t count = 0;
-    for (const char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
 
 template <typename Visit>
 void forEachWord(std::string_view words, Visit visit)

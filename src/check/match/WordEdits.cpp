@@ -1,8 +1,8 @@
 #include "check/match/WordEdits.h"
 
 #include "check/match/EditDistance.h"
+#include "check/match/Utf8Text.h"
 
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <vector>
@@ -10,14 +10,6 @@
 namespace kontrola::check::match {
 
 namespace {
-
-std::size_t characterCount(std::string_view utf8)
-{
-    std::size_t count = 0;
-    for (const char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
 
 // A Roman numeral as written in names (ordinals of schools, regiments,
 // districts): thousands, hundreds, tens and ones in their usual forms.
@@ -46,13 +38,7 @@ bool romanNumeral(std::string_view word)
 std::u32string decoded(std::string_view text)
 {
     std::u32string out;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        out += static_cast<char32_t>(c < 0 ? 0xFFFD : c);
-    }
+    decodeUtf8(text, out);
     return out;
 }
 
