@@ -418,6 +418,37 @@ TEST_F(Review, DamagedFilesAreFailuresNamingFileAndLine)
     const auto folder = run({"--one-database", "--ignore", dir().string()});
     EXPECT_EQ(folder.err, "kontrola-check: Cannot read the ignore file " + dir().string() + ": Is a directory.\n");
     EXPECT_EQ(folder.exitStatus, 2);
+    // What is no report of any size: a device, a line without end, a pipe
+    // that never ends. Each fails at once with its reason, instead of taking
+    // the memory or reading forever.
+    const auto longLine = write("long-line", std::string((std::size_t{16} << 20) + 1, 'x'));
+    struct Endless {
+        const char* what;
+        std::string shell; // what feeds standard input, then kontrola-check reads FILE
+        std::string file;
+        std::string err;
+    };
+    const Endless endless[] = {
+        {"a device", "true", "/dev/zero", "Cannot read the ignore file /dev/zero: it is a character device, not a file.\n"},
+        {"a line longer than any report's", "true", longLine.string(),
+            longLine.string() + ": line 1: longer than any line of a report (16 MiB), so this is no ignore file.\n"},
+        {"a pipe that never ends", "yes '# judged different'", "/dev/stdin",
+            "Cannot read the ignore file /dev/stdin: it holds more than 128 MiB, far more than a report of repeats "
+            "anyone reviews.\n"},
+    };
+    for (const Endless& e : endless) {
+        SCOPED_TRACE(e.what);
+        ChildSetup fed;
+        // The time limit only ends a run that reads forever.
+        fed.args = {"/bin/sh", "-c", e.shell + " | exec timeout 120 \"$0\" \"$@\"", KONTROLA_CHECK_EXE,
+            "--one-database", "--ignore", e.file};
+        fed.environment = environment();
+        const auto result = runChild(fed);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "kontrola-check: " + e.err);
+        EXPECT_EQ(result.exitStatus, 2);
+    }
+
     // An empty baseline is the report of a night without repeats.
     const auto empty = run({"--one-database", "--baseline", write("empty.json", "").string()});
     EXPECT_EQ(empty.out, "Mlin <---> MLIN\n");
