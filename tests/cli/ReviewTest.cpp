@@ -291,6 +291,33 @@ TEST_F(Review, FingerprintAndSimilarModesKeepListedRecordsApart)
     }
 }
 
+// The exact mode keeps listed records apart too: of four records of one name,
+// the first was judged different from the second and the third, which were
+// then never compared with each other, a pair nobody judged left out of
+// every report. The fourth, named by no pair, stays with the first.
+TEST_F(Review, ExactModeComparesTheRecordsJudgedDifferentFromTheFirst)
+{
+    const auto file = firebirdDatabase("firma",
+        {"Kovač Janez s.p.", "KOVAČ JANEZ S.P.", "Kovač Janez S.P.", "kovač janez s.p."});
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+    const auto tsv = lines(run({"--one-database", "--format", "tsv"}).out);
+    ASSERT_EQ(tsv.size(), 3u); // 1-2, 1-3, 1-4
+    const auto ignore = write("ignore.tsv", tsv[0] + "\n" + tsv[1] + "\n");
+
+    const auto reviewed = run({"--one-database", "--ignore", ignore.string(), "--summary"});
+    EXPECT_EQ(reviewed.out, "KOVAČ JANEZ S.P. <---> Kovač Janez S.P.\nKovač Janez s.p. <---> kovač janez s.p.\n");
+    EXPECT_THAT(reviewed.err, HasSubstr("2 repeats (2 new, 0 known, 2 ignored)"));
+    EXPECT_EQ(reviewed.exitStatus, 1);
+
+    // That pair judged too: only the record no pair names is left.
+    const auto next = lines(run({"--one-database", "--format", "tsv", "--ignore", ignore.string()}).out);
+    ASSERT_EQ(next.size(), 2u);
+    const auto all = write("ignore.tsv", tsv[0] + "\n" + tsv[1] + "\n" + next[0] + "\n");
+    const auto last = run({"--one-database", "--ignore", all.string()});
+    EXPECT_EQ(last.out, "Kovač Janez s.p. <---> kovač janez s.p.\n");
+    EXPECT_EQ(last.exitStatus, 1);
+}
+
 // Every company of a register, one by one or in jobs: the same lines, in
 // register order; a pair belongs to its company, so the same records of
 // another company are still printed.
