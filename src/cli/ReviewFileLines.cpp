@@ -63,6 +63,9 @@ void forEachLine(const std::string& path, const std::string& what,
             throw engine::Error("Cannot read the " + what + " " + path + ": it holds more than 128 MiB, "
                 "far more than a report of repeats anyone reviews");
         std::string_view text(block, length);
+        // A Windows editor may start the file with a byte order mark, which is no part of the line.
+        if (total == length && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
         for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
             if (pending.size() + end > longestLine)
                 tooLong();
