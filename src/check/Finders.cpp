@@ -20,7 +20,7 @@ std::unique_ptr<RepeatFinder> makeRepeatFinder(const CheckOptions& options, KeyC
         if (!collator)
             throw std::logic_error("exact mode needs a collator");
         return std::make_unique<ExactFinder>(std::make_unique<SeenNameMap>(*collator), company,
-            options.recordIdentity);
+            options.recordIdentity, options.keptApart);
     case MatchMode::Fingerprint:
         return std::make_unique<match::FingerprintFinder>(company, options.recordIdentity, options.keptApart);
     case MatchMode::Similar:

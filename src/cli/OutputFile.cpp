@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace kontrola::cli {
 
@@ -37,15 +39,60 @@ std::string shown(const fs::path& path)
     throw engine::Error("Cannot write the report to " + messageText(file) + ": " + reason);
 }
 
+// The file a path names, its symbolic links followed; a missing part stays
+// as written. A link that another user put in a folder everyone may write
+// to (such as /tmp) is not followed, whatever the kernel's own
+// protected_symlinks setting: it would let that user choose which file of
+// ours (or, for root, of anyone) the report replaces.
+fs::path followLinks(const std::string& file)
+{
+    std::deque<fs::path> rest;
+    for (const fs::path& part : fs::absolute(file).relative_path())
+        rest.push_back(part);
+    fs::path resolved = "/";
+    int links = 0;
+    while (!rest.empty()) {
+        const fs::path part = rest.front();
+        rest.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            resolved = resolved.parent_path();
+            continue;
+        }
+        const fs::path next = resolved / part;
+        struct stat link {};
+        if (::lstat(next.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        if (++links > 40)
+            fail(file, std::strerror(ELOOP));
+        struct stat folder {};
+        if (::stat(resolved.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0
+            && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid)
+            fail(file, "the symbolic link " + shown(next) + " belongs to another user, in a folder everyone may write to; "
+                "it is not followed, so that user cannot choose which file the report replaces");
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(next, ec);
+        if (ec)
+            fail(file, ec.message());
+        std::vector<fs::path> parts;
+        for (const fs::path& step : to.relative_path())
+            parts.push_back(step);
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+        if (to.is_absolute())
+            resolved = "/";
+    }
+    return resolved;
+}
+
 } // namespace
 
 OutputFile::OutputFile(const std::string& file)
 {
-    std::error_code ec;
     // Through a symbolic link to the file it names, so the link stays.
-    target_ = fs::weakly_canonical(fs::absolute(file), ec);
-    if (ec)
-        target_ = fs::absolute(file);
+    target_ = followLinks(file);
     struct stat info {};
     const bool exists = ::stat(target_.c_str(), &info) == 0;
     existed_ = exists;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +135,55 @@ TEST_F(OutputFile, ANewFileAFolderALinkAndNoRegularFile)
         const auto result = run({"--one-database", "-o", b.file});
         EXPECT_EQ(result.err, b.err);
         EXPECT_EQ(result.exitStatus, 2);
+    }
+}
+
+// In a folder everyone may write to (/tmp), a link another user put there is
+// not followed: it would let that user choose which file the report
+// replaces, for root any file of the machine. The kernel refuses such links
+// itself only where fs.protected_symlinks is on.
+TEST_F(OutputFile, ALinkOfAnotherUserInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a link to another user";
+    const fs::path shared = dir() / "shared";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    fs::create_directories(dir() / "private");
+    const fs::path victim = dir() / "private" / "settings.ini";
+    std::ofstream(victim) << "InterbasePassword=\"x\"\n";
+    struct Case {
+        const char* what;
+        fs::path folder;
+        uid_t owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a shared folder", shared, 65534, false},
+        {"one's own link in a shared folder", shared, ::geteuid(), true},
+        {"another user's link in one's own folder", dir(), 65534, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(victim, std::ios::trunc) << "InterbasePassword=\"x\"\n";
+        const fs::path link = c.folder / "report";
+        fs::remove(link);
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        const auto result = run({"--one-database", "-o", link.string()});
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (c.followed) {
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(contents(victim), "Mlin <---> MLIN\n");
+        } else {
+            EXPECT_EQ(result.err, "kontrola-check: Cannot write the report to " + link.string() + ": the symbolic link "
+                + link.string() + " belongs to another user, in a folder everyone may write to; it is not followed, "
+                "so that user cannot choose which file the report replaces.\n");
+            EXPECT_EQ(result.exitStatus, 2);
+            EXPECT_EQ(contents(victim), "InterbasePassword=\"x\"\n");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir() / "private"), fs::directory_iterator()), 1)
+            << "a temporary file stayed";
     }
 }
 

@@ -91,6 +91,35 @@ TEST(ReviewFiles, IgnoreFileCommentsAndLineEnds)
     EXPECT_EQ(ignored.size(), 2u);
 }
 
+// A file saved by a Windows editor may start with a byte order mark: it is
+// no part of the first line, which was once never matched (its company read
+// as the mark and the company), so the first pair listed was printed every night.
+TEST(ReviewFiles, AByteOrderMarkBeforeTheFirstLine)
+{
+    testing::TempDir temp;
+    const Written plain{"", "Alfa", "Mlin", "MLIN", {1, {{"ID", "1"}}}, {3, {{"ID", "3"}}}};
+    const std::string mark = "\xEF\xBB\xBF";
+    ReviewedPairs ignored(Sameness::RecordsAndNames);
+    readIgnoreFile(temp.write("ignore.tsv", mark + formatRepeat(OutputFormat::Tsv, plain.repeat()) + "\r\n").string(),
+        ignored);
+    EXPECT_TRUE(ignored.contains(plain.repeat()));
+    ReviewedPairs header(Sameness::RecordsAndNames);
+    readIgnoreFile(temp.write("header.tsv", mark + "company\tfirst\tname\tfirst_position\tposition\tfirst_key\tkey\n"
+        + formatRepeat(OutputFormat::Tsv, plain.repeat()) + "\n").string(), header);
+    EXPECT_TRUE(header.contains(plain.repeat()));
+    ReviewedPairs baseline(Sameness::Records);
+    readBaseline(temp.write("baseline.json", mark + formatRepeat(OutputFormat::Json, plain.repeat()) + "\n").string(),
+        baseline);
+    EXPECT_TRUE(baseline.contains(plain.repeat()));
+    // Only at the start of the file: elsewhere it is part of a name.
+    ReviewedPairs later(Sameness::RecordsAndNames);
+    const Written marked{"", mark + "Alfa", "Mlin", "MLIN", {1, {{"ID", "1"}}}, {3, {{"ID", "3"}}}};
+    readIgnoreFile(temp.write("later.tsv", "# judged\n" + formatRepeat(OutputFormat::Tsv, marked.repeat()) + "\n").string(),
+        later);
+    EXPECT_TRUE(later.contains(marked.repeat()));
+    EXPECT_FALSE(later.contains(plain.repeat()));
+}
+
 TEST(TsvFields, WhatNoReportWrites)
 {
     for (const char* field : {"a\\", "\\q", "\\x4", "\\xg0", "\\u12", "\\u12g4", "\\ud800", "\\N"})

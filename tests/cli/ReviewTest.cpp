@@ -291,6 +291,33 @@ TEST_F(Review, FingerprintAndSimilarModesKeepListedRecordsApart)
     }
 }
 
+// The exact mode keeps listed records apart too: of four records of one name,
+// the first was judged different from the second and the third, which were
+// then never compared with each other, a pair nobody judged left out of
+// every report. The fourth, named by no pair, stays with the first.
+TEST_F(Review, ExactModeComparesTheRecordsJudgedDifferentFromTheFirst)
+{
+    const auto file = firebirdDatabase("firma",
+        {"Kovač Janez s.p.", "KOVAČ JANEZ S.P.", "Kovač Janez S.P.", "kovač janez s.p."});
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+    const auto tsv = lines(run({"--one-database", "--format", "tsv"}).out);
+    ASSERT_EQ(tsv.size(), 3u); // 1-2, 1-3, 1-4
+    const auto ignore = write("ignore.tsv", tsv[0] + "\n" + tsv[1] + "\n");
+
+    const auto reviewed = run({"--one-database", "--ignore", ignore.string(), "--summary"});
+    EXPECT_EQ(reviewed.out, "KOVAČ JANEZ S.P. <---> Kovač Janez S.P.\nKovač Janez s.p. <---> kovač janez s.p.\n");
+    EXPECT_THAT(reviewed.err, HasSubstr("2 repeats (2 new, 0 known, 2 ignored)"));
+    EXPECT_EQ(reviewed.exitStatus, 1);
+
+    // That pair judged too: only the record no pair names is left.
+    const auto next = lines(run({"--one-database", "--format", "tsv", "--ignore", ignore.string()}).out);
+    ASSERT_EQ(next.size(), 2u);
+    const auto all = write("ignore.tsv", tsv[0] + "\n" + tsv[1] + "\n" + next[0] + "\n");
+    const auto last = run({"--one-database", "--ignore", all.string()});
+    EXPECT_EQ(last.out, "Kovač Janez s.p. <---> kovač janez s.p.\n");
+    EXPECT_EQ(last.exitStatus, 1);
+}
+
 // Every company of a register, one by one or in jobs: the same lines, in
 // register order; a pair belongs to its company, so the same records of
 // another company are still printed.
@@ -418,6 +445,37 @@ TEST_F(Review, DamagedFilesAreFailuresNamingFileAndLine)
     const auto folder = run({"--one-database", "--ignore", dir().string()});
     EXPECT_EQ(folder.err, "kontrola-check: Cannot read the ignore file " + dir().string() + ": Is a directory.\n");
     EXPECT_EQ(folder.exitStatus, 2);
+    // What is no report of any size: a device, a line without end, a pipe
+    // that never ends. Each fails at once with its reason, instead of taking
+    // the memory or reading forever.
+    const auto longLine = write("long-line", std::string((std::size_t{16} << 20) + 1, 'x'));
+    struct Endless {
+        const char* what;
+        std::string shell; // what feeds standard input, then kontrola-check reads FILE
+        std::string file;
+        std::string err;
+    };
+    const Endless endless[] = {
+        {"a device", "true", "/dev/zero", "Cannot read the ignore file /dev/zero: it is a character device, not a file.\n"},
+        {"a line longer than any report's", "true", longLine.string(),
+            longLine.string() + ": line 1: longer than any line of a report (16 MiB), so this is no ignore file.\n"},
+        {"a pipe that never ends", "yes '# judged different'", "/dev/stdin",
+            "Cannot read the ignore file /dev/stdin: it holds more than 128 MiB, far more than a report of repeats "
+            "anyone reviews.\n"},
+    };
+    for (const Endless& e : endless) {
+        SCOPED_TRACE(e.what);
+        ChildSetup fed;
+        // The time limit only ends a run that reads forever.
+        fed.args = {"/bin/sh", "-c", e.shell + " | exec timeout 120 \"$0\" \"$@\"", KONTROLA_CHECK_EXE,
+            "--one-database", "--ignore", e.file};
+        fed.environment = environment();
+        const auto result = runChild(fed);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "kontrola-check: " + e.err);
+        EXPECT_EQ(result.exitStatus, 2);
+    }
+
     // An empty baseline is the report of a night without repeats.
     const auto empty = run({"--one-database", "--baseline", write("empty.json", "").string()});
     EXPECT_EQ(empty.out, "Mlin <---> MLIN\n");

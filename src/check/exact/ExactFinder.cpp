@@ -2,13 +2,15 @@
 
 namespace kontrola::check {
 
-ExactFinder::ExactFinder(SeenNames& seen, std::string_view company, bool identity)
-    : seen_(seen), company_(company), identity_(identity)
+ExactFinder::ExactFinder(SeenNames& seen, std::string_view company, bool identity, const KeptApart* apart)
+    : seen_(seen), company_(company), identity_(identity), parts_(identity ? apart : nullptr, company)
 {
 }
 
-ExactFinder::ExactFinder(std::unique_ptr<SeenNames> seen, std::string_view company, bool identity)
-    : owned_(std::move(seen)), seen_(*owned_), company_(company), identity_(identity)
+ExactFinder::ExactFinder(std::unique_ptr<SeenNames> seen, std::string_view company, bool identity,
+    const KeptApart* apart)
+    : owned_(std::move(seen)), seen_(*owned_), company_(company), identity_(identity),
+      parts_(identity ? apart : nullptr, company)
 {
 }
 
@@ -24,6 +26,16 @@ void ExactFinder::take(const Sighting& sighting, std::string_view name, const Re
         if (identity_) {
             repeat.firstRecord = &firstRecords_[sighting.entry];
             repeat.record = &record;
+        }
+        if (parts_.active()) {
+            const auto placement = parts_.place(sighting.entry, {sighting.first, repeat.firstRecord, {}},
+                {name, &record, {}});
+            if (placement.place == match::GroupParts::Place::OwnPart)
+                return;
+            if (placement.place == match::GroupParts::Place::OtherPart) {
+                repeat.first = placement.first->name;
+                repeat.firstRecord = &placement.first->record;
+            }
         }
         report.add(repeat);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 #include "check/RepeatFinder.h"
 #include "check/exact/SeenNames.h"
+#include "check/match/GroupParts.h"
 
 #include <deque>
 #include <memory>
@@ -10,12 +11,17 @@
 namespace kontrola::check {
 
 // The window's check: a record repeats the first record whose name is equal
-// ignoring case, as the seen-names list finds it.
+// ignoring case, as the seen-names list finds it. With records judged
+// different (`apart`, which needs `identity`), an entry's records are split
+// into parts as the match modes split their groups, so two records that
+// nobody judged are still compared when both were judged different from the
+// entry's first.
 class ExactFinder final : public RepeatFinder {
 public:
     // `identity`: keep each entry's first record, for repeats that name it.
-    ExactFinder(SeenNames& seen, std::string_view company, bool identity);
-    ExactFinder(std::unique_ptr<SeenNames> seen, std::string_view company, bool identity);
+    ExactFinder(SeenNames& seen, std::string_view company, bool identity, const KeptApart* apart = nullptr);
+    ExactFinder(std::unique_ptr<SeenNames> seen, std::string_view company, bool identity,
+        const KeptApart* apart = nullptr);
 
     void add(std::string_view name, const RecordIdentity& record, Report& report) override;
     void addMany(std::span<const std::string_view> names, std::uint64_t firstPosition, Report& report) override;
@@ -40,6 +46,7 @@ private:
     // The first record of each entry, by entry number; a deque keeps them in place.
     std::deque<RecordIdentity> firstRecords_;
     std::vector<Sighting> sightings_;
+    match::GroupParts parts_;
 };
 
 } // namespace kontrola::check

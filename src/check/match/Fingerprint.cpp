@@ -118,11 +118,23 @@ std::unique_ptr<icu::Transliterator> copyOfLatinTransform()
     return std::unique_ptr<icu::Transliterator>(transform->clone());
 }
 
+const icu::Normalizer2* normalizerInstance(bool decompose, UErrorCode& status)
+{
+    return decompose ? icu::Normalizer2::getNFDInstance(status) : icu::Normalizer2::getNFCInstance(status);
+}
+
+// Asked for once per process under the guard of a C++ static, which orders
+// the fingerprinters of company jobs that start at once: ICU's own once-only
+// set-up orders them in its uninstrumented library, where ThreadSanitizer
+// cannot see it and reports every job's first fold as a race.
 const icu::Normalizer2& normalizer(bool decompose)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* n = decompose ? icu::Normalizer2::getNFDInstance(status)
-                                          : icu::Normalizer2::getNFCInstance(status);
+    static UErrorCode decomposeStatus = U_ZERO_ERROR;
+    static UErrorCode composeStatus = U_ZERO_ERROR;
+    static const icu::Normalizer2* const decomposing = normalizerInstance(true, decomposeStatus);
+    static const icu::Normalizer2* const composing = normalizerInstance(false, composeStatus);
+    const icu::Normalizer2* n = decompose ? decomposing : composing;
+    const UErrorCode status = decompose ? decomposeStatus : composeStatus;
     if (U_FAILURE(status) || !n)
         throw engine::Error(std::string("The ICU normalization data is not available: ") + u_errorName(status));
     return *n;

@@ -125,11 +125,20 @@ TEST(KeptApart, SimilarGroups)
     }
 }
 
-// Exact mode has no groups to split: its report is the same, and the
-// filter after it leaves out the listed lines.
-TEST(KeptApart, ExactModeIsLeftAsItIs)
+// Exact mode splits the records of one name as the match modes split a
+// group: with the first judged different from both others, those two are
+// compared with each other. Leaving out only the listed lines hid that pair,
+// which nobody had judged.
+TEST(KeptApart, ExactModeSplitsTheRecordsOfOneName)
 {
-    EXPECT_EQ(check(MatchMode::Exact, {"Mlin", "MLIN", "mlin"}, {{1, 2}, {1, 3}}),
+    std::size_t keptOut = 0;
+    EXPECT_EQ(check(MatchMode::Exact, {"Mlin", "MLIN", "mlin"}, {{1, 2}, {1, 3}}, &keptOut),
+        (Lines{"Pod: Alfa <---> MLIN <---> mlin |  | 2-3"}));
+    EXPECT_EQ(keptOut, 2u);
+    // A record no pair names stays with the first; without pairs nothing moves.
+    EXPECT_EQ(check(MatchMode::Exact, {"Mlin", "MLIN", "mlin"}, {{1, 2}}),
+        (Lines{"Pod: Alfa <---> Mlin <---> mlin |  | 1-3"}));
+    EXPECT_EQ(check(MatchMode::Exact, {"Mlin", "MLIN", "mlin"}, {}),
         (Lines{"Pod: Alfa <---> Mlin <---> MLIN |  | 1-2", "Pod: Alfa <---> Mlin <---> mlin |  | 1-3"}));
 }
 
