@@ -86,5 +86,9 @@ DatabaseTarget targetOf(const ConnectRequest& request);
 // What the drivers must set up in the process before any thread starts (the
 // environment FreeTDS reads): first thing in a program's main.
 void prepareDrivers();
+// What the drivers set up on first use and that changes the process's
+// environment (the embedded engine's root in $FIREBIRD): called before worker
+// threads start, as a setenv races every other thread's getenv.
+void prepareDriversForWorkers();
 
 } // namespace kontrola::engine

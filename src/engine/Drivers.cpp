@@ -1,5 +1,6 @@
 #include "engine/Driver.h"
 #include "engine/firebird/FirebirdDriver.h"
+#include "engine/firebird/FirebirdEnvironment.h"
 #include "engine/odbc/FreeTdsConfig.h"
 #include "engine/odbc/OdbcDriver.h"
 #include "engine/paradox/ParadoxDriver.h"
@@ -66,6 +67,11 @@ std::string DatabaseTarget::text() const
 void prepareDrivers()
 {
     prepareFreeTdsConfig();
+}
+
+void prepareDriversForWorkers()
+{
+    prepareFirebirdEnvironment();
 }
 
 } // namespace kontrola::engine

@@ -3,6 +3,7 @@
 #include "check/companies/CompanyLines.h"
 #include "check/companies/CompanyLoop.h"
 #include "check/exact/KeyCollator.h"
+#include "engine/Driver.h"
 #include "engine/Error.h"
 
 #include <algorithm>
@@ -309,6 +310,7 @@ bool CompanyJobs::run(const Components& components, CheckWindow& window, Report&
     peak_ = 0;
     waits_ = 0;
     JobBoard board(companyJobs, threads * 2, budget_, handOverWait_, {kept_, peak_, waits_});
+    engine::prepareDriversForWorkers();
     Workers workers(board);
     for (std::size_t i = 0; i < std::min(threads, companyJobs.size()); ++i)
         workers.start([&] { work(board, fixedWindow, logins, workerOptions); });
