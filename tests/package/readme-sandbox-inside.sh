@@ -26,7 +26,17 @@ for dir in etc usr var root home; do
     mount -t overlay kontrola-sandbox -o "lowerdir=/$dir,upperdir=$work/upper/$dir/data,workdir=$work/upper/$dir/work" "/$dir" ||
         { echo "skipped: no overlay file system for /$dir here"; exit 77; }
 done
+# A checkout under /tmp keeps its folder (the work folder lies beside its
+# build): the top folder is bound again on the new /tmp.
+keep=
+case "$work" in /tmp/?*) rest=${work#/tmp/}; keep=/tmp/${rest%%/*} ;; esac
+if [ -n "$keep" ]; then
+    mkdir -p /root/.sandbox-kept && mount --bind "$keep" /root/.sandbox-kept || exit 1
+fi
 mount -t tmpfs -o mode=1777 kontrola-sandbox-tmp /tmp || exit 1
+if [ -n "$keep" ]; then
+    mkdir -p "$keep" && mount --bind /root/.sandbox-kept "$keep" || exit 1
+fi
 export DEBIAN_FRONTEND=noninteractive
 unset KONTROLA_ENGINE_CONFIG XDG_CONFIG_HOME
 
