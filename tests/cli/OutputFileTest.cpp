@@ -1,6 +1,7 @@
 // -o FILE: the report replaces FILE only when the run did its job (status 0,
 // 1 or 3); a failed run leaves last night's report as it was.
 #include "CliFixture.h"
+#include "TempDir.h"
 
 #include <gmock/gmock.h>
 
@@ -16,13 +17,7 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string contents(const fs::path& file) { return kontrola::testing::readFile(file); }
 
 unsigned modeOf(const fs::path& file)
 {

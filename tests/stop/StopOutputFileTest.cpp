@@ -20,13 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string contents(const fs::path& file) { return kontrola::testing::readFile(file); }
 
 TEST(StopOutputFile, SignalLeavesThePreviousReport)
 {

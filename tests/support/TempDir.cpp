@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace kontrola::testing {
@@ -53,6 +54,12 @@ ScopedEnv::~ScopedEnv()
         ::setenv(name_.c_str(), oldValue_.c_str(), 1);
     else
         ::unsetenv(name_.c_str());
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace kontrola::testing

@@ -23,6 +23,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole of a file, byte for byte; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:
