@@ -1,6 +1,7 @@
 #pragma once
 #include "check/match/Fingerprint.h"
 #include "check/match/KeyGroups.h"
+#include "check/memory/HugePageAllocator.h"
 #include "check/memory/RefSlots.h"
 
 #include <cstdint>
@@ -86,8 +87,8 @@ private:
         std::uint32_t node, std::uint32_t group);
 
     KeyGroups keys_;
-    std::vector<std::uint32_t> refs_; // each node's in keys_
-    std::vector<std::uint32_t> groups_; // each node's group
+    HugeVector<std::uint32_t> refs_; // each node's in keys_
+    HugeVector<std::uint32_t> groups_; // each node's group
     // Whether node `n`'s joined key is `joined`: made again from its name.
     bool joinedKeyIs(std::uint32_t n, std::string_view joined);
 
@@ -102,7 +103,7 @@ private:
     // The words of fingerprints with a legal form, tagged with their place
     // in wordsForm_: the group of the one form read with them, or `several`.
     KeyGroups formedWords_;
-    std::vector<std::uint32_t> wordsForm_;
+    HugeVector<std::uint32_t> wordsForm_;
     std::size_t keyBytes_ = 0;
     static constexpr std::uint32_t several = 0xFFFFFFFFu;
 };

@@ -87,11 +87,11 @@ void SimilarFinder::addIdentified(std::span<const std::string_view> names, std::
 
 void SimilarFinder::finish(Report& report)
 {
-    const std::vector<std::uint32_t> similar =
+    const HugeVector<std::uint32_t> similar =
         similarGroups(nodes_, distance_, {minimumWordLength_, twoEditsLonger},
             std::thread::hardware_concurrency() > 1 ? 2 : 1);
     constexpr std::uint32_t none = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> firstRecord(nodes_.size(), none);
+    HugeVector<std::uint32_t> firstRecord(nodes_.size(), none);
     for (std::size_t r = 0; r < recordRefs_.size(); ++r) {
         const Record later = storedRecord(recordRefs_[r]);
         std::uint32_t& first = firstRecord[similar[later.node]];

@@ -1,5 +1,6 @@
 #pragma once
 #include "check/RepeatFinder.h"
+#include "check/memory/HugePageAllocator.h"
 #include "check/memory/RefArena.h"
 #include "check/match/Fingerprint.h"
 #include "check/match/FingerprintBatch.h"
@@ -77,7 +78,7 @@ private:
     FingerprintGroups nodes_;
     // The records in order, each its node, its name's size and its name.
     RefArena records_;
-    std::vector<std::uint32_t> recordRefs_;
+    HugeVector<std::uint32_t> recordRefs_;
     std::deque<RecordIdentity> identities_;
     GroupParts parts_;
 };

@@ -77,7 +77,7 @@ public:
         half_ = threads > 1 && count >= 20000 ? count / 2 : count;
         inTwo(half_ < count ? threads : 1, [&](int part) {
             const std::uint32_t first = part == 0 ? 0 : half_, last = part == 0 ? half_ : count;
-            std::string& texts = texts_[part];
+            HugeString& texts = texts_[part];
             // A key's texts take its bytes and a separator at most.
             texts.reserve(nodes.keyBytes() / (half_ == count ? 1 : 2) + (last - first));
             for (std::uint32_t n = first; n < last; ++n) {
@@ -105,8 +105,8 @@ private:
         std::size_t end; // of the key's texts in its half's
         std::uint32_t editable; // the editable words' size
     };
-    std::string texts_[2];
-    std::vector<End> ends_;
+    HugeString texts_[2];
+    HugeVector<End> ends_;
     std::uint32_t half_ = 0; // the first key of the second half
 };
 
@@ -174,11 +174,11 @@ private:
 
 } // namespace
 
-std::vector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int distance, const WordRule& rule,
+HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int distance, const WordRule& rule,
     unsigned threads)
 {
     const std::uint32_t count = nodes.size();
-    std::vector<std::uint32_t> similar(count);
+    HugeVector<std::uint32_t> similar(count);
     for (std::uint32_t n = 0; n < count; ++n)
         similar[n] = nodes.groupOf(n);
     if (distance == 0 || count < 2)
@@ -190,8 +190,8 @@ std::vector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dis
     // one of the two has a rare word; and only fingerprints with equal
     // fixed words and forms pair up. Only the fingerprints that may meet
     // another are filed.
-    std::vector<char> rare(count, 0);
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byFixed; // (fixed words' and forms' hash, node)
+    HugeVector<char> rare(count, 0);
+    HugeVector<std::pair<std::uint64_t, std::uint32_t>> byFixed; // (fixed words' and forms' hash, node)
     byFixed.reserve(count);
     for (std::uint32_t n = 0; n < count; ++n) {
         const NearKeys::KeyText text = texts(n);
@@ -202,7 +202,7 @@ std::vector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dis
     }
     // A run of equal hashes, of two or more with a rare word among them, is filed.
     std::sort(byFixed.begin(), byFixed.end());
-    std::vector<char> filed(count, 0);
+    HugeVector<char> filed(count, 0);
     for (std::size_t run = 0; run < byFixed.size();) {
         std::size_t end = run + 1;
         bool anyRare = rare[byFixed[run].second];

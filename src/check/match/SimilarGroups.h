@@ -1,6 +1,7 @@
 #pragma once
 #include "check/match/FingerprintGroups.h"
 #include "check/match/WordEdits.h"
+#include "check/memory/HugePageAllocator.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,7 @@ namespace kontrola::check::match {
 // of its two spellings is found in no other group's fingerprints: two words
 // both used by other subjects are two names ("Gordan" / "Gordana"). Near
 // fingerprints are found on up to `threads` threads.
-std::vector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int distance, const WordRule& rule,
+HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int distance, const WordRule& rule,
     unsigned threads);
 
 } // namespace kontrola::check::match

@@ -88,7 +88,10 @@ void splitForEdits(std::string_view words, std::string_view forms, const WordRul
     fixed.assign(both, editableSize);
 }
 
-std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& out)
+namespace {
+
+template <typename Out>
+std::size_t appendForEditsTo(std::string_view words, std::string_view forms, const WordRule& rule, Out& out)
 {
     // The editable words first, then the fixed ones: two walks over the
     // words, each word judged once.
@@ -121,6 +124,18 @@ std::size_t appendForEdits(std::string_view words, std::string_view forms, const
     out += '|';
     out += forms;
     return editableSize;
+}
+
+} // namespace
+
+std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& out)
+{
+    return appendForEditsTo(words, forms, rule, out);
+}
+
+std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, HugeString& out)
+{
+    return appendForEditsTo(words, forms, rule, out);
 }
 
 int wordEdits(std::string_view a, std::string_view b, int limit, const WordRule& rule, ChangedWord* changed)

@@ -1,4 +1,6 @@
 #pragma once
+#include "check/memory/HugePageAllocator.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,6 +33,7 @@ void splitForEdits(std::string_view words, std::string_view forms, const WordRul
 // The same appended to `out` in one piece, `editable` and then `fixed`;
 // returns the size of `editable`.
 std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& out);
+std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, HugeString& out);
 
 // A word of one fingerprint and the word of another it is taken to be misspelt as.
 struct ChangedWord {

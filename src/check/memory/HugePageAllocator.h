@@ -1,15 +1,17 @@
 #pragma once
+#include "check/memory/LargeBuffer.h"
+
 #include <cstddef>
 #include <memory>
-#include <new>
-
-#include <sys/mman.h>
+#include <string>
+#include <vector>
 
 namespace kontrola::check {
 
-// For vectors of many megabytes touched once each: memory straight from the
-// system on huge pages (see LargeBuffer), where each 4 KiB page would
-// otherwise cost a page fault. Smaller requests go to the usual heap.
+// For vectors of many thousand items touched once each: from a quarter of a
+// megabyte on, whole huge pages straight from the system (mapHugePages),
+// where each 4 KiB page would otherwise cost a page fault; smaller requests
+// go to the usual heap, so a small company's check costs no mapping.
 template <typename T>
 class HugePageAllocator {
 public:
@@ -23,23 +25,17 @@ public:
 
     T* allocate(std::size_t n)
     {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < hugePage)
+        if (n * sizeof(T) < smallest)
             return std::allocator<T>().allocate(n);
-        void* mapping = ::mmap(nullptr, rounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED)
-            throw std::bad_alloc();
-        ::madvise(mapping, rounded(bytes), MADV_HUGEPAGE);
-        return static_cast<T*>(mapping);
+        return static_cast<T*>(mapHugePages(n * sizeof(T)));
     }
 
     void deallocate(T* p, std::size_t n) noexcept
     {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < hugePage)
+        if (n * sizeof(T) < smallest)
             std::allocator<T>().deallocate(p, n);
         else
-            ::munmap(p, rounded(bytes));
+            unmapHugePages(p, n * sizeof(T));
     }
 
     template <typename U>
@@ -49,8 +45,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t hugePage = std::size_t{2} << 20;
-    static std::size_t rounded(std::size_t bytes) { return (bytes + 4095) & ~std::size_t{4095}; }
+    static constexpr std::size_t smallest = std::size_t{256} << 10;
 };
+
+template <typename T>
+using HugeVector = std::vector<T, HugePageAllocator<T>>;
+using HugeString = std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>>;
 
 } // namespace kontrola::check

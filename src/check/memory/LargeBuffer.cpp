@@ -150,6 +150,28 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size)
     data_ = reinterpret_cast<void*>(start);
 }
 
+void* mapHugePages(std::size_t bytes)
+{
+    const std::size_t size = (bytes + hugePage - 1) & ~(hugePage - 1);
+    void* mapping = ::mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned = (start + hugePage - 1) & ~(hugePage - 1);
+    if (aligned > start)
+        ::munmap(mapping, aligned - start);
+    if (const std::size_t tail = hugePage - (aligned - start); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void unmapHugePages(void* data, std::size_t bytes) noexcept
+{
+    if (data)
+        ::munmap(data, (bytes + hugePage - 1) & ~(hugePage - 1));
+}
+
 LargeBuffer::~LargeBuffer()
 {
     release(data_, mapped_);

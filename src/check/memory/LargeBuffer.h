@@ -27,4 +27,12 @@ private:
     std::size_t mapped_ = 0;
 };
 
+// Memory for a buffer that grows (a vector of many thousand items): whole
+// huge pages from the system, on a huge-page boundary, so it costs a page
+// fault per 2 MiB instead of one per 4 KiB. Not zeroed beyond what the
+// system gives. mapHugePages throws std::bad_alloc; unmapHugePages takes
+// the same size.
+void* mapHugePages(std::size_t bytes);
+void unmapHugePages(void* data, std::size_t bytes) noexcept;
+
 } // namespace kontrola::check

@@ -280,7 +280,7 @@ TEST(SimilarFinderTest, TheSameGroupsOnOneThreadAsOnTwo)
     }
     ASSERT_EQ(nodes.size(), names.size());
     const match::WordRule rule{match::similarMinimumWordLength, 2};
-    const std::vector<std::uint32_t> one = match::similarGroups(nodes, 1, rule, 1);
+    const auto one = match::similarGroups(nodes, 1, rule, 1);
     EXPECT_EQ(match::similarGroups(nodes, 1, rule, 2), one);
     for (std::size_t n = 0; n < names.size(); ++n) {
         const std::size_t i = n < distinct ? n : misspelt[n - distinct];
