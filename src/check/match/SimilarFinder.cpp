@@ -24,24 +24,34 @@ SimilarFinder::SimilarFinder(std::string_view company, bool identity, int distan
 {
 }
 
-SimilarFinder::Record SimilarFinder::storedRecord(std::uint32_t ref) const
+SimilarFinder::Record SimilarFinder::storedRecord(std::size_t r) const
 {
-    const char* stored = records_.at(ref);
-    std::uint32_t head[2];
-    std::memcpy(head, stored, sizeof head);
-    return {head[0], std::string_view(stored + sizeof head, head[1])};
+    const std::uint32_t node = recordNodes_[r];
+    const std::uint32_t ref = recordRefs_[r];
+    if (ref == 0)
+        return {node, nodes_.node(node).text};
+    const char* stored = names_.at(ref);
+    std::uint32_t size = 0;
+    std::memcpy(&size, stored, sizeof size);
+    return {node, std::string_view(stored + sizeof size, size)};
 }
 
 void SimilarFinder::addKey(std::string_view name, std::string_view key, std::size_t wordsSize, std::string_view joined,
     const FingerprintHashes& hashes)
 {
-    const std::uint32_t node = nodes_.see(key, wordsSize, joined, hashes, name).node;
+    const FingerprintGroups::Seen seen = nodes_.see(key, wordsSize, joined, hashes, name);
+    recordNodes_.push_back(seen.node);
+    // Most records are the first of their fingerprint, or spell it alike.
+    if (seen.added || seen.text == name) {
+        recordRefs_.push_back(0);
+        return;
+    }
     std::uint32_t ref = 0; // a name too long for a block fails here, with the arena's message
-    char* room = records_.allocate(8 + name.size(), ref);
-    const std::uint32_t head[2] = {node, static_cast<std::uint32_t>(name.size())};
-    std::memcpy(room, head, sizeof head);
+    char* room = names_.allocate(4 + name.size(), ref);
+    const auto size = static_cast<std::uint32_t>(name.size());
+    std::memcpy(room, &size, sizeof size);
     if (!name.empty())
-        std::memcpy(room + sizeof head, name.data(), name.size());
+        std::memcpy(room + sizeof size, name.data(), name.size());
     recordRefs_.push_back(ref);
 }
 
@@ -92,14 +102,14 @@ void SimilarFinder::finish(Report& report)
             std::thread::hardware_concurrency() > 1 ? 2 : 1);
     constexpr std::uint32_t none = 0xFFFFFFFFu;
     HugeVector<std::uint32_t> firstRecord(nodes_.size(), none);
-    for (std::size_t r = 0; r < recordRefs_.size(); ++r) {
-        const Record later = storedRecord(recordRefs_[r]);
+    for (std::size_t r = 0; r < recordNodes_.size(); ++r) {
+        const Record later = storedRecord(r);
         std::uint32_t& first = firstRecord[similar[later.node]];
         if (first == none) {
             first = static_cast<std::uint32_t>(r);
             continue;
         }
-        const Record firstOne = storedRecord(recordRefs_[first]);
+        const Record firstOne = storedRecord(first);
         Repeat repeat{company_, firstOne.name, later.name};
         repeat.group = nodes_.node(firstOne.node).key;
         if (identity_) {
@@ -124,7 +134,7 @@ void SimilarFinder::finish(Report& report)
 
 std::size_t SimilarFinder::memoryUsed() const
 {
-    return nodes_.memoryUsed() + records_.reserved() + recordRefs_.capacity() * 4;
+    return nodes_.memoryUsed() + names_.reserved() + (recordNodes_.capacity() + recordRefs_.capacity()) * 4;
 }
 
 } // namespace kontrola::check::match

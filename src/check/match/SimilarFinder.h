@@ -55,12 +55,12 @@ public:
     std::size_t memoryUsed() const;
 
 private:
-    // A record: its key's node and its name, stored in records_.
+    // A record: its key's node and its name.
     struct Record {
         std::uint32_t node;
         std::string_view name;
     };
-    Record storedRecord(std::uint32_t ref) const;
+    Record storedRecord(std::size_t r) const;
 
     // A record whose name has the key `key` (its words the first
     // `wordsSize` bytes), with the hashes of its look-ups.
@@ -76,9 +76,12 @@ private:
     int distance_;
     std::size_t minimumWordLength_;
     FingerprintGroups nodes_;
-    // The records in order, each its node, its name's size and its name.
-    RefArena records_;
+    // The records in order: each one's node, and its name where that is not
+    // the name kept with the node (the first read with its fingerprint),
+    // as its size and bytes in names_ (ref 0: the node's).
+    HugeVector<std::uint32_t> recordNodes_;
     HugeVector<std::uint32_t> recordRefs_;
+    RefArena names_;
     std::deque<RecordIdentity> identities_;
     GroupParts parts_;
 };

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -64,86 +65,114 @@ void inTwo(unsigned threads, const Work& work)
         std::rethrow_exception(failure);
 }
 
-// Each fingerprint's words apart, as splitForEdits puts them: those an
-// edit may fall on, and the rest with the legal forms, which must be equal.
-// Written in two halves, each on a thread of its own: the reading is over
-// by now, so the second processor is free.
+// A fingerprint's words and its legal forms.
+struct KeyParts {
+    std::string_view words;
+    std::string_view forms;
+};
+KeyParts keyParts(const FingerprintGroups& nodes, std::uint32_t n)
+{
+    const KeyGroups::Group node = nodes.node(n);
+    const std::size_t wordsSize = node.tag;
+    const std::string_view key = node.key;
+    const std::size_t formsStart = wordsSize < key.size() ? wordsSize + (wordsSize ? 1 : 0) : key.size();
+    return {key.substr(0, wordsSize), key.substr(formsStart)};
+}
+
+// The words of the fingerprints that may meet another apart, as
+// appendForEdits puts them: those an edit may fall on, and the rest with
+// the legal forms, which must be equal. Only those few are written: a
+// table's other fingerprints would cost a pass writing every key again.
 class EditTexts {
 public:
-    EditTexts(const FingerprintGroups& nodes, const WordRule& rule, unsigned threads) : ends_(nodes.size())
+    template <typename Nodes>
+    EditTexts(const FingerprintGroups& nodes, const WordRule& rule, const Nodes& filed)
+        : at_(nodes.size(), none)
     {
-        const std::uint32_t count = nodes.size();
-        // A thread costs about as much as writing a few thousand keys' texts.
-        half_ = threads > 1 && count >= 20000 ? count / 2 : count;
-        inTwo(half_ < count ? threads : 1, [&](int part) {
-            const std::uint32_t first = part == 0 ? 0 : half_, last = part == 0 ? half_ : count;
-            HugeString& texts = texts_[part];
-            // A key's texts take its bytes and a separator at most.
-            texts.reserve(nodes.keyBytes() / (half_ == count ? 1 : 2) + (last - first));
-            for (std::uint32_t n = first; n < last; ++n) {
-                const KeyGroups::Group node = nodes.node(n);
-                const std::size_t wordsSize = node.tag;
-                const std::string_view key = node.key;
-                const std::size_t formsStart = wordsSize < key.size() ? wordsSize + (wordsSize ? 1 : 0) : key.size();
-                const std::size_t editable =
-                    appendForEdits(key.substr(0, wordsSize), key.substr(formsStart), rule, texts);
-                ends_[n] = {texts.size(), static_cast<std::uint32_t>(editable)};
-            }
-        });
+        for (const std::uint32_t n : filed) {
+            const KeyParts parts = keyParts(nodes, n);
+            const std::size_t start = texts_.size();
+            const std::size_t editable = appendForEdits(parts.words, parts.forms, rule, texts_);
+            at_[n] = static_cast<std::uint32_t>(ends_.size());
+            ends_.push_back({start, texts_.size(), editable});
+        }
     }
-    // Safe from several threads at once.
+    // Of a node written; safe from several threads at once.
     NearKeys::KeyText operator()(std::uint32_t n) const
     {
-        const int part = n >= half_;
-        const std::size_t start = n == (part == 0 ? 0 : half_) ? 0 : ends_[n - 1].end;
-        const std::string_view text = std::string_view(texts_[part]).substr(start, ends_[n].end - start);
-        return {text.substr(0, ends_[n].editable), text.substr(ends_[n].editable)};
+        const End& end = ends_[at_[n]];
+        const std::string_view text = std::string_view(texts_).substr(end.start, end.end - end.start);
+        return {text.substr(0, end.editable), text.substr(end.editable)};
     }
 
 private:
+    static constexpr std::uint32_t none = 0xFFFFFFFFu;
     struct End {
-        std::size_t end; // of the key's texts in its half's
-        std::uint32_t editable; // the editable words' size
+        std::size_t start, end;
+        std::size_t editable; // the editable words' size
     };
-    HugeString texts_[2];
-    HugeVector<End> ends_;
-    std::uint32_t half_ = 0; // the first key of the second half
+    std::string texts_;
+    std::vector<End> ends_;
+    HugeVector<std::uint32_t> at_; // by node, its place in ends_
 };
 
 // By editable word, the one group whose fingerprints have it, or `several`.
-// An open-addressing table of the words where they lie in the texts, which
+// An open-addressing table of the words where they lie in the keys, which
 // outlive it: a table has a few hundred thousand distinct words, and a
 // node-based map cost a tenth of the whole similar step.
 class WordGroups {
 public:
     static constexpr std::uint32_t several = 0xFFFFFFFFu;
 
-    WordGroups(const FingerprintGroups& nodes, const EditTexts& texts)
+    // Files the editable words of fingerprints [first, last), and calls
+    // fixed(n, hash) for each of them with an editable word: the hash of
+    // its other words and its legal forms, as appendForEdits writes them
+    // after its editable words.
+    template <typename Fixed>
+    WordGroups(const FingerprintGroups& nodes, std::uint32_t first, std::uint32_t last, const WordRule& rule,
+        Fixed fixed)
     {
         slots_.resize(1024);
-        for (std::uint32_t n = 0; n < nodes.size(); ++n) {
+        std::string rest;
+        for (std::uint32_t n = first; n < last; ++n) {
             const std::uint32_t group = nodes.groupOf(n);
-            forEachWord(texts(n).words, [&](std::string_view word) {
-                Slot& slot = slots_[placeOf(word, ByteKeyTable::hash(word))];
-                if (slot.word.data() == nullptr) {
-                    slot = {word, group};
-                    if (++count_ * 2 > slots_.size())
-                        grow();
-                } else if (slot.group != group) {
-                    slot.group = several;
+            const KeyParts parts = keyParts(nodes, n);
+            rest.clear();
+            bool editable = false;
+            forEachWord(parts.words, [&](std::string_view word) {
+                if (!editableWord(word, rule)) {
+                    if (!rest.empty())
+                        rest += ' ';
+                    rest += word;
+                    return;
                 }
+                editable = true;
+                file(word, group);
             });
+            if (!editable)
+                continue;
+            rest += '|';
+            rest += parts.forms;
+            fixed(n, ByteKeyTable::hash(rest));
         }
+    }
+    // Files the words another table filed, as if this one had filed them.
+    void merge(const WordGroups& other)
+    {
+        for (const Slot& slot : other.slots_)
+            if (slot.word.data() != nullptr)
+                file(slot.word, slot.group);
     }
     bool rare(std::string_view word) const
     {
         const Slot& slot = slots_[placeOf(word, ByteKeyTable::hash(word))];
         return slot.word.data() != nullptr && slot.group != several;
     }
-    bool rareWordIn(std::string_view words) const
+    // Whether a fingerprint's words have an editable word that is rare.
+    bool rareWordIn(std::string_view words, const WordRule& rule) const
     {
         bool found = false;
-        forEachWord(words, [&](std::string_view word) { found = found || rare(word); });
+        forEachWord(words, [&](std::string_view word) { found = found || (editableWord(word, rule) && rare(word)); });
         return found;
     }
 
@@ -152,6 +181,17 @@ private:
         std::string_view word; // data() null: free
         std::uint32_t group = 0;
     };
+    void file(std::string_view word, std::uint32_t group)
+    {
+        Slot& slot = slots_[placeOf(word, ByteKeyTable::hash(word))];
+        if (slot.word.data() == nullptr) {
+            slot = {word, group};
+            if (++count_ * 2 > slots_.size())
+                grow();
+        } else if (slot.group != group) {
+            slot.group = several;
+        }
+    }
     // The place of the word's slot, or of the free one where it would go.
     std::size_t placeOf(std::string_view word, std::uint64_t hash) const
     {
@@ -162,13 +202,13 @@ private:
     }
     void grow()
     {
-        std::vector<Slot> old(slots_.size() * 2);
+        HugeVector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old)
             if (slot.word.data() != nullptr)
                 slots_[placeOf(slot.word, ByteKeyTable::hash(slot.word))] = slot;
     }
-    std::vector<Slot> slots_;
+    HugeVector<Slot> slots_;
     std::size_t count_ = 0;
 };
 
@@ -183,42 +223,69 @@ HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dist
         similar[n] = nodes.groupOf(n);
     if (distance == 0 || count < 2)
         return similar;
-    const EditTexts texts(nodes, rule, threads);
-    const WordGroups wordGroups(nodes, texts);
-
     // A pair joins only where each misspelt word has a rare spelling, so
     // one of the two has a rare word; and only fingerprints with equal
     // fixed words and forms pair up. Only the fingerprints that may meet
-    // another are filed.
-    HugeVector<char> rare(count, 0);
-    HugeVector<std::pair<std::uint64_t, std::uint32_t>> byFixed; // (fixed words' and forms' hash, node)
-    byFixed.reserve(count);
-    for (std::uint32_t n = 0; n < count; ++n) {
-        const NearKeys::KeyText text = texts(n);
-        if (text.words.empty())
-            continue;
-        rare[n] = wordGroups.rareWordIn(text.words);
-        byFixed.emplace_back(ByteKeyTable::hash(text.forms), n);
+    // another are filed. Each half of the fingerprints is read on a thread
+    // of its own (the reading is over, so the second processor is free),
+    // and the halves' words and hashes put together.
+    using ByFixed = HugeVector<std::pair<std::uint64_t, std::uint32_t>>; // (fixed words' and forms' hash, node)
+    // A thread costs about as much as reading a few thousand keys.
+    const std::uint32_t half = threads > 1 && count >= 20000 ? count / 2 : count;
+    std::optional<WordGroups> words[2];
+    ByFixed byFixed[2];
+    inTwo(half < count ? threads : 1, [&](int part) {
+        const std::uint32_t first = part == 0 ? 0 : half, last = part == 0 ? half : count;
+        byFixed[part].reserve(last - first);
+        words[part].emplace(nodes, first, last, rule,
+            [&](std::uint32_t n, std::uint64_t hash) { byFixed[part].emplace_back(hash, n); });
+        std::sort(byFixed[part].begin(), byFixed[part].end());
+    });
+    WordGroups& wordGroups = *words[0];
+    if (words[1]) {
+        wordGroups.merge(*words[1]);
+        words[1].reset();
     }
-    // A run of equal hashes, of two or more with a rare word among them, is filed.
-    std::sort(byFixed.begin(), byFixed.end());
-    HugeVector<char> filed(count, 0);
-    for (std::size_t run = 0; run < byFixed.size();) {
+    ByFixed fixed(byFixed[0].size() + byFixed[1].size());
+    std::merge(byFixed[0].begin(), byFixed[0].end(), byFixed[1].begin(), byFixed[1].end(), fixed.begin());
+    byFixed[0] = {};
+    byFixed[1] = {};
+    // The fingerprints in runs of equal hashes of two or more may meet;
+    // whether each has a rare word is read in their order, on two threads.
+    HugeVector<char> rare(count, 0);
+    for (std::size_t run = 0; run < fixed.size();) {
         std::size_t end = run + 1;
-        bool anyRare = rare[byFixed[run].second];
-        for (; end < byFixed.size() && byFixed[end].first == byFixed[run].first; ++end)
-            anyRare = anyRare || rare[byFixed[end].second];
-        if (end - run > 1 && anyRare)
-            for (std::size_t i = run; i < end; ++i)
-                filed[byFixed[i].second] = 1;
+        while (end < fixed.size() && fixed[end].first == fixed[run].first)
+            ++end;
+        for (std::size_t i = run; end - run > 1 && i < end; ++i)
+            rare[fixed[i].second] = 1;
         run = end;
     }
-    byFixed = {};
+    inTwo(half < count ? threads : 1, [&](int part) {
+        const std::uint32_t first = part == 0 ? 0 : half, last = part == 0 ? half : count;
+        for (std::uint32_t n = first; n < last; ++n)
+            if (rare[n])
+                rare[n] = wordGroups.rareWordIn(keyParts(nodes, n).words, rule);
+    });
+    // A run with a rare word among them is filed.
+    std::vector<std::uint32_t> filed;
+    for (std::size_t run = 0; run < fixed.size();) {
+        std::size_t end = run + 1;
+        bool anyRare = rare[fixed[run].second];
+        for (; end < fixed.size() && fixed[end].first == fixed[run].first; ++end)
+            anyRare = anyRare || rare[fixed[end].second];
+        if (end - run > 1 && anyRare)
+            for (std::size_t i = run; i < end; ++i)
+                filed.push_back(fixed[i].second);
+        run = end;
+    }
+    fixed = {};
+    std::sort(filed.begin(), filed.end());
+    const EditTexts texts(nodes, rule, filed);
     NearKeys nearKeys(distance, 8u << 20, 24u << 20, threads);
     nearKeys.reportEveryPair();
-    for (std::uint32_t n = 0; n < count; ++n)
-        if (filed[n])
-            nearKeys.add(n, characterCount(texts(n).words));
+    for (const std::uint32_t n : filed)
+        nearKeys.add(n, characterCount(texts(n).words));
     filed = {};
 
     // The pairs within the distance word by word where the earlier of the
