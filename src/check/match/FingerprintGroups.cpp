@@ -1,6 +1,7 @@
 #include "check/match/FingerprintGroups.h"
 
 #include "check/exact/ByteKeyTable.h"
+#include "engine/Error.h"
 
 namespace kontrola::check::match {
 
@@ -60,25 +61,36 @@ std::uint32_t FingerprintGroups::joinedGroup(std::string_view key, std::size_t w
     return node;
 }
 
+std::uint32_t FingerprintGroups::formedEntry(std::string_view words, std::uint64_t hash) const
+{
+    return formedSlots_.find(hash, [&](std::uint32_t entry) {
+        const KeyGroups::Group first = node(formedWords_[entry - 1].node);
+        return first.key.substr(0, first.tag) == words;
+    });
+}
+
 std::uint32_t FingerprintGroups::formGroup(std::string_view key, std::size_t wordsSize,
     const FingerprintHashes& hashes, std::uint32_t node, std::uint32_t group)
 {
     const std::string_view words = key.substr(0, wordsSize);
-    KeyGroups::Group met;
     if (wordsSize == key.size()) {
         // No form: the group of the one form read with these words.
-        if (group == node && formedWords_.find(words, hashes.key, met) && wordsForm_[met.tag] != several)
-            return groups_[wordsForm_[met.tag]];
+        if (group == node)
+            if (const std::uint32_t entry = formedEntry(words, hashes.key);
+                entry != 0 && formedWords_[entry - 1].form != several)
+                return groups_[formedWords_[entry - 1].form];
         return group;
     }
-    const KeyGroups::Group formed = formedWords_.see(words, hashes.words, words,
-        static_cast<std::uint32_t>(wordsForm_.size()));
-    if (!formed.added) {
+    if (const std::uint32_t entry = formedEntry(words, hashes.words); entry != 0) {
         // A second form with these words.
-        wordsForm_[formed.tag] = several;
+        formedWords_[entry - 1].form = several;
         return group;
     }
-    wordsForm_.push_back(node);
+    if (formedWords_.size() >= several - 1)
+        throw engine::Error("Too many subject names to check in one table");
+    formedWords_.push_back({node, node});
+    formedSlots_.insert(hashes.words, static_cast<std::uint32_t>(formedWords_.size()));
+    KeyGroups::Group met;
     if (group == node && keys_.find(words, hashes.words, met))
         return groups_[met.number];
     return group;
@@ -86,8 +98,8 @@ std::uint32_t FingerprintGroups::formGroup(std::string_view key, std::size_t wor
 
 std::size_t FingerprintGroups::memoryUsed() const
 {
-    return keys_.memoryUsed() + joinedNodes_.memoryUsed() + formedWords_.memoryUsed()
-        + (refs_.capacity() + groups_.capacity() + wordsForm_.capacity()) * sizeof(std::uint32_t);
+    return keys_.memoryUsed() + joinedNodes_.memoryUsed() + formedSlots_.memoryUsed()
+        + formedWords_.capacity() * sizeof(FormedWords) + (refs_.capacity() + groups_.capacity()) * sizeof(std::uint32_t);
 }
 
 } // namespace kontrola::check::match

@@ -71,7 +71,7 @@ public:
             joinedNodes_.prefetch(hashes.key);
         }
         if (wordsSize > 0)
-            formedWords_.prefetch(hashes.words);
+            formedSlots_.prefetch(hashes.words);
         if (wordsSize > 0 && wordsSize < keySize)
             keys_.prefetch(hashes.words);
     }
@@ -100,10 +100,18 @@ private:
     RefSlots joinedNodes_;
     std::unique_ptr<Fingerprinter> fingerprinter_; // made when first needed
     FingerprintKey made_;
-    // The words of fingerprints with a legal form, tagged with their place
-    // in wordsForm_: the group of the one form read with them, or `several`.
-    KeyGroups formedWords_;
-    HugeVector<std::uint32_t> wordsForm_;
+    // The words of fingerprints with a legal form, by their hashes, each
+    // slot an entry of formedWords_ (+ 1): the first node read with these
+    // words and a form, whose key starts with them (so they are not kept
+    // again), and the node of the one form read with them, or `several`.
+    struct FormedWords {
+        std::uint32_t node;
+        std::uint32_t form;
+    };
+    RefSlots formedSlots_;
+    HugeVector<FormedWords> formedWords_;
+    // The entry of formedSlots_ with these words, or 0.
+    std::uint32_t formedEntry(std::string_view words, std::uint64_t hash) const;
     std::size_t keyBytes_ = 0;
     static constexpr std::uint32_t several = 0xFFFFFFFFu;
 };
