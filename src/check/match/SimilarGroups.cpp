@@ -246,21 +246,28 @@ HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dist
         wordGroups.merge(*words[1]);
         words[1].reset();
     }
-    ByFixed fixed(byFixed[0].size() + byFixed[1].size());
-    std::merge(byFixed[0].begin(), byFixed[0].end(), byFixed[1].begin(), byFixed[1].end(), fixed.begin());
-    byFixed[0] = {};
-    byFixed[1] = {};
-    // The fingerprints in runs of equal hashes of two or more may meet;
-    // whether each has a rare word is read in their order, on two threads.
+    // The runs of equal hashes, the two halves' together: the fingerprints
+    // in runs of two or more may meet; whether each has a rare word is
+    // read in their order, on two threads.
+    std::vector<std::uint32_t> run;
+    const auto forEachRun = [&](const auto& visit) {
+        const ByFixed &one = byFixed[0], &other = byFixed[1];
+        for (std::size_t i = 0, j = 0; i < one.size() || j < other.size();) {
+            const std::uint64_t hash =
+                j == other.size() || (i < one.size() && one[i].first < other[j].first) ? one[i].first : other[j].first;
+            run.clear();
+            for (; i < one.size() && one[i].first == hash; ++i)
+                run.push_back(one[i].second);
+            for (; j < other.size() && other[j].first == hash; ++j)
+                run.push_back(other[j].second);
+            visit(run);
+        }
+    };
     HugeVector<char> rare(count, 0);
-    for (std::size_t run = 0; run < fixed.size();) {
-        std::size_t end = run + 1;
-        while (end < fixed.size() && fixed[end].first == fixed[run].first)
-            ++end;
-        for (std::size_t i = run; end - run > 1 && i < end; ++i)
-            rare[fixed[i].second] = 1;
-        run = end;
-    }
+    forEachRun([&](const std::vector<std::uint32_t>& nodesOfRun) {
+        for (const std::uint32_t n : nodesOfRun)
+            rare[n] = nodesOfRun.size() > 1;
+    });
     inTwo(half < count ? threads : 1, [&](int part) {
         const std::uint32_t first = part == 0 ? 0 : half, last = part == 0 ? half : count;
         for (std::uint32_t n = first; n < last; ++n)
@@ -269,17 +276,14 @@ HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dist
     });
     // A run with a rare word among them is filed.
     std::vector<std::uint32_t> filed;
-    for (std::size_t run = 0; run < fixed.size();) {
-        std::size_t end = run + 1;
-        bool anyRare = rare[fixed[run].second];
-        for (; end < fixed.size() && fixed[end].first == fixed[run].first; ++end)
-            anyRare = anyRare || rare[fixed[end].second];
-        if (end - run > 1 && anyRare)
-            for (std::size_t i = run; i < end; ++i)
-                filed.push_back(fixed[i].second);
-        run = end;
-    }
-    fixed = {};
+    forEachRun([&](const std::vector<std::uint32_t>& nodesOfRun) {
+        if (nodesOfRun.size() > 1
+            && std::any_of(nodesOfRun.begin(), nodesOfRun.end(), [&](std::uint32_t n) { return rare[n] != 0; }))
+            filed.insert(filed.end(), nodesOfRun.begin(), nodesOfRun.end());
+    });
+    byFixed[0] = {};
+    byFixed[1] = {};
+    run = {};
     std::sort(filed.begin(), filed.end());
     const EditTexts texts(nodes, rule, filed);
     NearKeys nearKeys(distance, 8u << 20, 24u << 20, threads);
