@@ -69,7 +69,7 @@ int pairEdits(std::string_view a, std::string_view b, int limit, const WordRule&
 
 } // namespace
 
-bool editableWord(std::string_view word, const WordRule& rule)
+bool editableLongWord(std::string_view word, const WordRule& rule)
 {
     if (characterCount(word) + 1 < rule.minimumLength)
         return false;

@@ -23,7 +23,14 @@ struct WordRule {
 // word misspelt) that is no number (a digit in it, or a Roman numeral:
 // "xviii"). Numbers and short words are what tell subjects apart
 // ("I. gimnazija" / "II. gimnazija", "Občina Dobje" / "Gorje").
-bool editableWord(std::string_view word, const WordRule& rule);
+// A word of fewer bytes than that has fewer characters too, so most words
+// are judged by their size alone (a similar check judges every word of
+// every fingerprint); editableLongWord judges the rest.
+bool editableLongWord(std::string_view word, const WordRule& rule);
+inline bool editableWord(std::string_view word, const WordRule& rule)
+{
+    return word.size() + 1 >= rule.minimumLength && editableLongWord(word, rule);
+}
 
 // A fingerprint's words (sorted, a blank between each) apart: `editable`
 // gets the words an edit may fall on, a blank between each, and `fixed`
