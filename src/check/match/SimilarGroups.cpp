@@ -85,35 +85,33 @@ KeyParts keyParts(const FingerprintGroups& nodes, std::uint32_t n)
 // table's other fingerprints would cost a pass writing every key again.
 class EditTexts {
 public:
-    template <typename Nodes>
-    EditTexts(const FingerprintGroups& nodes, const WordRule& rule, const Nodes& filed)
-        : at_(nodes.size(), none)
+    // `filed`: the nodes to write, in their order.
+    EditTexts(const FingerprintGroups& nodes, const WordRule& rule, std::vector<std::uint32_t> filed)
+        : nodes_(std::move(filed))
     {
-        for (const std::uint32_t n : filed) {
+        for (const std::uint32_t n : nodes_) {
             const KeyParts parts = keyParts(nodes, n);
             const std::size_t start = texts_.size();
             const std::size_t editable = appendForEdits(parts.words, parts.forms, rule, texts_);
-            at_[n] = static_cast<std::uint32_t>(ends_.size());
             ends_.push_back({start, texts_.size(), editable});
         }
     }
     // Of a node written; safe from several threads at once.
     NearKeys::KeyText operator()(std::uint32_t n) const
     {
-        const End& end = ends_[at_[n]];
+        const End& end = ends_[static_cast<std::size_t>(std::lower_bound(nodes_.begin(), nodes_.end(), n) - nodes_.begin())];
         const std::string_view text = std::string_view(texts_).substr(end.start, end.end - end.start);
         return {text.substr(0, end.editable), text.substr(end.editable)};
     }
 
 private:
-    static constexpr std::uint32_t none = 0xFFFFFFFFu;
     struct End {
         std::size_t start, end;
         std::size_t editable; // the editable words' size
     };
+    std::vector<std::uint32_t> nodes_;
     std::string texts_;
-    std::vector<End> ends_;
-    HugeVector<std::uint32_t> at_; // by node, its place in ends_
+    std::vector<End> ends_; // by place in nodes_
 };
 
 // By editable word, the one group whose fingerprints have it, or `several`.
