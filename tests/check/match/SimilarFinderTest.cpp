@@ -247,9 +247,10 @@ TEST(SimilarFinderTest, FingerprintModeIsKeyCollisionOnly)
             "Čebelarstvo Žnidaršič <---> ČEBELARSTVO  ŽNIDARŠIČ | fingerprint | cebelarstvo znidarsic"}));
 }
 
-// A table large enough that the end step writes its texts in two halves on
+// A table large enough that the end step reads its keys in two halves on
 // two threads: the groups are those of one thread, misspellings whose
-// first name lies in the other half included.
+// first name lies in the other half included, and a word used by subjects
+// in both halves is common to the whole table, not rare in each half.
 TEST(SimilarFinderTest, TheSameGroupsOnOneThreadAsOnTwo)
 {
     // Words of eight letters, the number's four base-26 digits twice, so
@@ -261,14 +262,22 @@ TEST(SimilarFinderTest, TheSameGroupsOnOneThreadAsOnTwo)
             digits += static_cast<char>('a' + n % 26);
         return digits + digits;
     };
-    std::vector<std::string> names;
     constexpr std::size_t distinct = 30000;
+    // "Ribolovec" and "Ribolovca" each name two subjects, one in each half:
+    // neither is a misspelling, so the two names one letter apart stay two.
+    std::vector<std::string> names = {"Ribolovec Kranj d.o.o.", "Ribolovca Bled d.o.o."};
     for (std::size_t n = 0; n < distinct; ++n)
         names.push_back("Gradbeništvo " + word(n) + " d.o.o.");
+    names.push_back("Ribolovca Kranj d.o.o.");
+    names.push_back("Ribolovec Bled d.o.o.");
+    std::vector<std::size_t> expected(names.size());
+    for (std::size_t n = 0; n < names.size(); ++n)
+        expected[n] = n;
     // Misspellings of names in the first half, at its end and in the second half.
-    const std::vector<std::size_t> misspelt = {0, distinct / 2 - 1, distinct / 2 + 1, distinct - 1};
-    for (const std::size_t n : misspelt)
-        names.push_back("Gradbeništvo " + word(n) + "x d.o.o.");
+    for (const std::size_t n : {std::size_t{2}, distinct / 2 - 1, distinct / 2 + 3, distinct + 1}) {
+        expected.push_back(n);
+        names.push_back(names[n].substr(0, names[n].size() - 7) + "x d.o.o.");
+    }
 
     match::Fingerprinter fingerprinter;
     match::FingerprintGroups nodes;
@@ -282,10 +291,8 @@ TEST(SimilarFinderTest, TheSameGroupsOnOneThreadAsOnTwo)
     const match::WordRule rule{match::similarMinimumWordLength, 2};
     const auto one = match::similarGroups(nodes, 1, rule, 1);
     EXPECT_EQ(match::similarGroups(nodes, 1, rule, 2), one);
-    for (std::size_t n = 0; n < names.size(); ++n) {
-        const std::size_t i = n < distinct ? n : misspelt[n - distinct];
-        EXPECT_EQ(one[n], i) << names[n];
-    }
+    for (std::size_t n = 0; n < names.size(); ++n)
+        EXPECT_EQ(one[n], expected[n]) << names[n];
 }
 
 } // namespace
