@@ -85,6 +85,24 @@ TEST_F(Plan, ListCompaniesOfFirebirdFilesMappedThroughDrives)
     EXPECT_THAT(json[5].at("target").at("problem").get<std::string>(), HasSubstr("D: is not mapped"));
 }
 
+// An IPv6 server is split from its database after the brackets, as the
+// client splits it, with and without a port.
+TEST_F(Plan, ListCompaniesSplitsIPv6Servers)
+{
+    const auto own = firebirdDatabase("own", {"Mlin"});
+    writeEngineConfig("[alias IBZorvak]\nTYPE = INTRBASE\nSERVER NAME = " + own.string() + "\nUSER NAME = SYSDBA\n\n");
+    writeRegister({{"Alfa", "SERVER NAME=[::1]:/srv/alfa.fdb"}, {"Beta", "SERVER NAME=[fe80::1]/3051:/srv/beta.fdb"}});
+
+    const auto text = run({"--list-companies"});
+    EXPECT_THAT(text.out, HasSubstr("Alfa: SERVER NAME=[::1]:/srv/alfa.fdb -> database /srv/alfa.fdb on server [::1]\n"));
+    EXPECT_THAT(text.out,
+        HasSubstr("Beta: SERVER NAME=[fe80::1]/3051:/srv/beta.fdb -> database /srv/beta.fdb on server [fe80::1]/3051\n"));
+    const auto json = jsonLines(run({"--list-companies", "-f", "json"}).out);
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json[1].at("target"),
+        nlohmann::json({{"type", "server"}, {"server", "[fe80::1]/3051"}, {"database", "/srv/beta.fdb"}}));
+}
+
 // The demo's trap: a Paradox alias over a register of Firebird lines checks
 // its own folder under every company's name; the plan shows it before the run.
 TEST_F(Plan, ListCompaniesMarksEveryLineAParadoxAliasCannotTake)

@@ -20,7 +20,12 @@ DatabaseTarget splitConnectionString(const std::string& database)
         target.database = slash == std::string::npos ? std::string() : database.substr(slash + 1);
         return target;
     }
-    const auto colon = database.find(':');
+    // In [v6]:path and [v6]/port:path the colons inside the brackets are the address's.
+    auto colon = database.find(':');
+    if (database.front() == '[') {
+        const auto close = database.find(']');
+        colon = close == std::string::npos ? std::string::npos : database.find(':', close);
+    }
     if (database.front() != '/' && colon != std::string::npos && colon > 0) {
         target.type = DatabaseTarget::Type::Server;
         target.server = database.substr(0, colon);
