@@ -96,12 +96,21 @@ public:
             ends_.push_back({start, texts_.size(), editable});
         }
     }
-    // Of a node written; safe from several threads at once.
-    NearKeys::KeyText operator()(std::uint32_t n) const
+    // The nodes written, numbered from 0 in their order: the near keys are
+    // filed by these places, so a key's text is read straight off.
+    std::uint32_t size() const { return static_cast<std::uint32_t>(nodes_.size()); }
+    std::uint32_t node(std::uint32_t place) const { return nodes_[place]; }
+    // Safe from several threads at once.
+    NearKeys::KeyText at(std::uint32_t place) const
     {
-        const End& end = ends_[static_cast<std::size_t>(std::lower_bound(nodes_.begin(), nodes_.end(), n) - nodes_.begin())];
+        const End& end = ends_[place];
         const std::string_view text = std::string_view(texts_).substr(end.start, end.end - end.start);
         return {text.substr(0, end.editable), text.substr(end.editable)};
+    }
+    // Of a node written.
+    NearKeys::KeyText operator()(std::uint32_t n) const
+    {
+        return at(static_cast<std::uint32_t>(std::lower_bound(nodes_.begin(), nodes_.end(), n) - nodes_.begin()));
     }
 
 private:
@@ -286,8 +295,8 @@ HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dist
     const EditTexts texts(nodes, rule, filed);
     NearKeys nearKeys(distance, 8u << 20, 24u << 20, threads);
     nearKeys.reportEveryPair();
-    for (const std::uint32_t n : filed)
-        nearKeys.add(n, characterCount(texts(n).words));
+    for (std::uint32_t place = 0; place < texts.size(); ++place)
+        nearKeys.add(place, characterCount(texts.at(place).words));
     filed = {};
 
     // The pairs within the distance word by word where the earlier of the
@@ -305,13 +314,17 @@ HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dist
         return groupA == groupB || (groupA < groupB ? a != groupA : b != groupB) || (!rare[a] && !rare[b]);
     };
     ChangedWord changed[2];
-    nearKeys.forEachNearPair([&texts](std::uint32_t n) { return texts(n); }, cannotJoin,
-        [&](std::uint32_t a, std::uint32_t b) {
+    nearKeys.forEachNearPair([&texts](std::uint32_t place) { return texts.at(place); },
+        [&](std::uint32_t a, std::uint32_t b) { return cannotJoin(texts.node(a), texts.node(b)); },
+        [&](std::uint32_t placeA, std::uint32_t placeB) {
+        std::uint32_t a = texts.node(placeA), b = texts.node(placeB);
         if (cannotJoin(a, b))
             return;
-        if (nodes.groupOf(a) > nodes.groupOf(b))
+        if (nodes.groupOf(a) > nodes.groupOf(b)) {
             std::swap(a, b);
-        const int edits = wordEdits(texts(a).words, texts(b).words, distance, rule, changed);
+            std::swap(placeA, placeB);
+        }
+        const int edits = wordEdits(texts.at(placeA).words, texts.at(placeB).words, distance, rule, changed);
         if (edits <= distance)
             near.push_back({nodes.groupOf(b), static_cast<std::uint32_t>(edits), a, b});
         });
