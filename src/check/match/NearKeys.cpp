@@ -90,11 +90,68 @@ std::uint64_t formsHashOf(std::string_view forms)
     return finalMix(formsHash);
 }
 
+// The characters of a key's words a word rule lets an edit fall on (those
+// of words of its least length or more; never a blank), in order; for
+// each, where those of the next word start among them, or its own place
+// + 1 when a second deletion may fall on its word too.
+struct Deletable {
+    std::vector<std::uint32_t> at;
+    std::vector<std::uint32_t> next;
+};
+void deletableOf(std::u32string_view text, const WordRule& rule, Deletable& out)
+{
+    out.at.clear();
+    out.next.clear();
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != U' ')
+            ++end;
+        const std::size_t length = end - start;
+        if (length >= rule.minimumLength) {
+            const bool twice = length >= rule.minimumLength + rule.longerPerEdit;
+            const auto nextWord = static_cast<std::uint32_t>(out.at.size() + length);
+            for (std::size_t k = start; k < end; ++k) {
+                out.next.push_back(twice ? static_cast<std::uint32_t>(out.at.size() + 1) : nextWord);
+                out.at.push_back(static_cast<std::uint32_t>(k));
+            }
+        }
+        start = end + 1;
+    }
+}
+
+// The filings of a key under a word rule (as fileKey makes them).
+std::size_t deletedTextsByWords(std::string_view words, int distance, const WordRule& rule)
+{
+    std::u32string text;
+    decodeUtf8(words, text);
+    std::size_t total = 1, one = 0, squares = 0, twice = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != U' ')
+            ++end;
+        const std::size_t length = end - start;
+        if (length >= rule.minimumLength) {
+            one += length;
+            squares += length * length;
+        }
+        if (length >= rule.minimumLength + rule.longerPerEdit)
+            twice += length * (length - 1) / 2;
+        start = end + 1;
+    }
+    if (distance >= 1)
+        total += one;
+    if (distance >= 2)
+        total += (one * one - squares) / 2 + twice;
+    return total;
+}
+
 // Calls keep(unmixed) for the key and every text up to `distance`
-// deletions make of its words: the text's hash with its legal forms', yet
-// to be finished by finalMix. `text` is scratch.
+// deletions make of its words (with `rule`, those it allows): the text's
+// hash with its legal forms', yet to be finished by finalMix. `text` is
+// scratch.
 template <typename Keep>
-void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, Keep&& keep)
+void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, Keep&& keep,
+    const WordRule* rule = nullptr)
 {
     const std::uint64_t formsHash = formsHashOf(key.forms);
     decodeUtf8(key.words, text);
@@ -116,6 +173,24 @@ void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, K
     keep(whole ^ formsHash);
     if (distance == 0)
         return;
+    if (rule) {
+        thread_local Deletable deletable;
+        deletableOf(text, *rule, deletable);
+        const std::size_t count = deletable.at.size();
+        for (const std::uint32_t k : deletable.at) {
+            drop[k] = (prefix[k] - prefix[k + 1]) * power[n - 1 - k];
+            keep((whole + drop[k]) ^ formsHash);
+        }
+        if (distance == 1)
+            return;
+        for (std::size_t a = 0; a < count; ++a) {
+            const std::uint32_t i = deletable.at[a];
+            const std::uint64_t first = whole + (prefix[i] - prefix[i + 1]) * power[n - 2 - i];
+            for (std::size_t b = deletable.next[a]; b < count; ++b)
+                keep((first + drop[deletable.at[b]]) ^ formsHash);
+        }
+        return;
+    }
     for (std::size_t k = 0; k < n; ++k) {
         drop[k] = (prefix[k] - prefix[k + 1]) * power[n - 1 - k];
         keep((whole + drop[k]) ^ formsHash);
@@ -369,7 +444,7 @@ NearKeys::NearKeys(
 {
 }
 
-void NearKeys::add(std::uint32_t node, std::size_t characters)
+void NearKeys::add(std::uint32_t node, std::size_t characters, std::string_view words)
 {
     if (distance_ == segmentDistance && characters + 1 >= deletionsUpTo_) {
         segmentNodes_.push_back(node);
@@ -378,7 +453,8 @@ void NearKeys::add(std::uint32_t node, std::size_t characters)
         if (characters > deletionsUpTo_)
             return;
     }
-    const std::size_t filings = deletedTexts(characters, distance_);
+    const std::size_t filings = wordRule_ && distance_ <= 2 ? deletedTextsByWords(words, distance_, *wordRule_)
+                                                            : deletedTexts(characters, distance_);
     nodes_.push_back(node);
     filingCounts_.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(filings, UINT32_MAX)));
     filingsTotal_ += filings;
@@ -414,12 +490,14 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
         shares[t].memory = LargeBuffer(256 * shares[t].room * sizeof(std::uint64_t));
         mostFilingsHeld_ += 256 * shares[t].room;
     }
+    const WordRule* const rule = wordRule_ ? &*wordRule_ : nullptr;
     onThreads(parts, [&](unsigned t) {
         Buckets& share = shares[t];
         std::u32string text;
         for (std::size_t k = firstKey[t]; k < firstKey[t + 1]; ++k) {
             const std::uint32_t node = nodes_[k];
-            fileKey(texts(node), distance_, text, [&](std::uint64_t unmixed) { share.keep(node, finalMix(unmixed)); });
+            fileKey(
+                texts(node), distance_, text, [&](std::uint64_t unmixed) { share.keep(node, finalMix(unmixed)); }, rule);
         }
     });
     for (const Buckets& share : shares)
@@ -507,6 +585,7 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
     const bool fewSlices = slices <= 8;
     Filings filings(std::min(filingsTotal_, filingsTotal_ / slices + filingsTotal_ / slices / 16 + 1024)), spare;
     std::u32string text;
+    const WordRule* const rule = wordRule_ ? &*wordRule_ : nullptr;
     PairSet found; // with every pair: those reported
     for (std::uint32_t slice = 0; slice < slices; ++slice) {
         std::size_t kept = 0;
@@ -531,7 +610,7 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
                         grow(filings);
                     filings[kept++] = (finalMix(unmixed) >> 32) << 32 | node;
                 }
-            });
+            }, rule);
         }
         mostFilingsHeld_ = std::max(mostFilingsHeld_, filings.size());
         // Sorted by hash, four passes of a byte each, keeping the order of

@@ -1,6 +1,9 @@
 #pragma once
+#include "check/match/WordEdits.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +65,18 @@ public:
     // several threads at once: it may only read.
     void reportEveryPair() { everyPair_ = true; }
 
-    // Key `node`, whose words are `characters` characters long.
-    void add(std::uint32_t node, std::size_t characters);
+    // From now on keys are filed only under the deletions similar mode's
+    // edits need (see WordRule): within words (blanks apart), one in a word
+    // of `rule.minimumLength` characters or more, two in one word only in
+    // a word of `rule.minimumLength + rule.longerPerEdit` or more. A pair
+    // within the distance whose edits the rule refuses may go unfound;
+    // every pair the rule allows is found, with far fewer filings when
+    // words are long. Call before add().
+    void deleteOnlyAsWordsAllow(const WordRule& rule) { wordRule_ = rule; }
+
+    // Key `node`, whose words are `characters` characters long; with a
+    // word rule, `words` are its words, as KeyText has them.
+    void add(std::uint32_t node, std::size_t characters, std::string_view words = {});
 
     // Calls `near` for pairs of keys within the distance, enough of them to
     // join every key with all within the distance of it, unless `joined`
@@ -101,6 +114,7 @@ private:
     std::size_t mostFilingsHeld_ = 0;
     std::size_t measured_ = 0;
     bool everyPair_ = false;
+    std::optional<WordRule> wordRule_;
 };
 
 } // namespace kontrola::check::match

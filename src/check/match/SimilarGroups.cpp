@@ -295,8 +295,9 @@ HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dist
     const EditTexts texts(nodes, rule, filed);
     NearKeys nearKeys(distance, 8u << 20, 24u << 20, threads);
     nearKeys.reportEveryPair();
+    nearKeys.deleteOnlyAsWordsAllow(rule);
     for (std::uint32_t place = 0; place < texts.size(); ++place)
-        nearKeys.add(place, characterCount(texts.at(place).words));
+        nearKeys.add(place, characterCount(texts.at(place).words), texts.at(place).words);
     filed = {};
 
     // The pairs within the distance word by word where the earlier of the

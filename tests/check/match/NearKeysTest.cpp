@@ -1,5 +1,6 @@
 #include "check/match/EditDistance.h"
 #include "check/match/NearKeys.h"
+#include "check/match/WordEdits.h"
 
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -264,6 +266,88 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
                     joined += expected[n] != n;
                 EXPECT_GE(joined, leastJoined[distance]) << name << " keys must give near pairs to find";
             }
+}
+
+// With the word rule, keys are filed only under deletions inside words long
+// enough to misspell; every pair the rule allows within the distance is
+// still found. Keys are fingerprint words as similar mode files them
+// (sorted, each once, each long enough to be editable) of few letters, so
+// that many pairs meet, one or two edits apart within a word or across two.
+TEST(NearKeysTest, WithTheWordRuleFindsEveryPairTheRuleAllows)
+{
+    const WordRule rule{7, 2};
+    std::mt19937 random(17);
+    const std::u32string letters = U"ab\u010D";
+    const auto word = [&] {
+        std::u32string w;
+        for (std::size_t size = 6 + random() % 5; w.size() < size;)
+            w += letters[random() % letters.size()];
+        return w;
+    };
+    // A key's words sorted and each once, as a fingerprint has them; empty
+    // when a word is too short to be filed at all.
+    const auto keyOf = [&](std::vector<std::u32string> words) {
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        std::string key;
+        for (const auto& w : words) {
+            if (w.size() + 1 < rule.minimumLength)
+                return std::string();
+            key += (key.empty() ? "" : " ") + utf8(w);
+        }
+        return key;
+    };
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::u32string> words;
+        for (std::size_t n = 1 + random() % 3; words.size() < n;)
+            words.push_back(word());
+        keys.push_back(keyOf(words));
+        // Copies with edits inside the words, one or two in all.
+        for (int copy = 0; copy < 3; ++copy) {
+            std::vector<std::u32string> edited = words;
+            for (unsigned edits = 1 + random() % 2; edits > 0; --edits) {
+                std::u32string& w = edited[random() % edited.size()];
+                const std::size_t at = random() % w.size();
+                switch (random() % 3) {
+                case 0: w.erase(at, 1); break;
+                case 1: w.insert(at, 1, letters[random() % letters.size()]); break;
+                default: w[at] = letters[random() % letters.size()]; break;
+                }
+            }
+            keys.push_back(keyOf(edited));
+        }
+    }
+    keys.erase(std::remove(keys.begin(), keys.end(), std::string()), keys.end());
+    const std::string forms = "|doo";
+    const auto count = static_cast<std::uint32_t>(keys.size());
+    for (int distance = 1; distance <= 2; ++distance) {
+        std::set<std::pair<std::uint32_t, std::uint32_t>> allowed;
+        ChangedWord changed[2];
+        for (std::uint32_t a = 0; a < count; ++a)
+            for (std::uint32_t b = a + 1; b < count; ++b)
+                if (keys[a] != keys[b]
+                    && boundedEditDistance(icuDecoded(keys[a]), icuDecoded(keys[b]), distance) <= distance
+                    && wordEdits(keys[a], keys[b], distance, rule, changed) <= distance)
+                    allowed.emplace(a, b);
+        EXPECT_GE(allowed.size(), distance == 1 ? 300u : 600u) << "the keys must give pairs to find";
+        for (const auto& [slice, threads] : {std::pair{std::size_t{4} << 20, 1u}, std::pair{std::size_t{4} << 20, 2u},
+                 std::pair{std::size_t{3000}, 1u}}) {
+            NearKeys near(distance, slice, slice > 3000 ? slice : 0, threads);
+            near.reportEveryPair();
+            near.deleteOnlyAsWordsAllow(rule);
+            for (std::uint32_t n = 0; n < count; ++n)
+                near.add(n, characters(keys[n]), keys[n]);
+            std::set<std::pair<std::uint32_t, std::uint32_t>> found;
+            near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], forms}; },
+                [](std::uint32_t, std::uint32_t) { return false; },
+                [&](std::uint32_t a, std::uint32_t b) { found.emplace(std::min(a, b), std::max(a, b)); });
+            std::size_t missed = 0;
+            for (const auto& pair : allowed)
+                missed += !found.count(pair);
+            EXPECT_EQ(missed, 0u) << "distance " << distance << ", slices of " << slice << ", threads " << threads;
+        }
+    }
 }
 
 // Thousands of keys one letter apart share one deleted text, far more
