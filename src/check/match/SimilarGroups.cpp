@@ -3,8 +3,10 @@
 #include "check/exact/ByteKeyTable.h"
 #include "check/match/NearKeys.h"
 #include "check/match/Utf8Text.h"
+#include "engine/Error.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -167,13 +169,13 @@ public:
     void merge(const WordGroups& other)
     {
         for (const Slot& slot : other.slots_)
-            if (slot.word.data() != nullptr)
-                file(slot.word, slot.group);
+            if (slot.data != nullptr)
+                file(slot.word(), slot.group);
     }
     bool rare(std::string_view word) const
     {
         const Slot& slot = slots_[placeOf(word, ByteKeyTable::hash(word))];
-        return slot.word.data() != nullptr && slot.group != several;
+        return slot.data != nullptr && slot.group != several;
     }
     // Whether a fingerprint's words have an editable word that is rare.
     bool rareWordIn(std::string_view words, const WordRule& rule) const
@@ -184,15 +186,20 @@ public:
     }
 
 private:
+    // Sixteen bytes: a table of a million rare names has a few million words.
     struct Slot {
-        std::string_view word; // data() null: free
+        const char* data = nullptr; // null: free
+        std::uint32_t size = 0;
         std::uint32_t group = 0;
+        std::string_view word() const { return {data, size}; }
     };
     void file(std::string_view word, std::uint32_t group)
     {
         Slot& slot = slots_[placeOf(word, ByteKeyTable::hash(word))];
-        if (slot.word.data() == nullptr) {
-            slot = {word, group};
+        if (slot.data == nullptr) {
+            if (word.size() > UINT32_MAX)
+                throw engine::Error("A subject name is too long");
+            slot = {word.data(), static_cast<std::uint32_t>(word.size()), group};
             if (++count_ * 2 > slots_.size())
                 grow();
         } else if (slot.group != group) {
@@ -204,7 +211,7 @@ private:
     {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask)
-            if (slots_[i].word.data() == nullptr || slots_[i].word == word)
+            if (slots_[i].data == nullptr || slots_[i].word() == word)
                 return i;
     }
     void grow()
@@ -212,8 +219,8 @@ private:
         HugeVector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old)
-            if (slot.word.data() != nullptr)
-                slots_[placeOf(slot.word, ByteKeyTable::hash(slot.word))] = slot;
+            if (slot.data != nullptr)
+                slots_[placeOf(slot.word(), ByteKeyTable::hash(slot.word()))] = slot;
     }
     HugeVector<Slot> slots_;
     std::size_t count_ = 0;
