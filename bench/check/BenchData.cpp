@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -34,6 +35,43 @@ std::string benchName(std::size_t i)
     default: out = original; break;
     }
     return out;
+}
+
+namespace {
+
+std::uint64_t splitMix(std::uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+} // namespace
+
+std::string rareName(std::size_t i)
+{
+    std::uint64_t state = splitMix(i);
+    const auto next = [&state] { return state = splitMix(state); };
+    if (i % 10 == 9) {
+        std::string name = rareName(next() % i);
+        name[1 + next() % 5] = static_cast<char>('a' + next() % 26);
+        return name;
+    }
+    const auto word = [&] {
+        std::string w(1, static_cast<char>('A' + next() % 26));
+        for (std::size_t size = 7 + next() % 4; w.size() < size;)
+            w += static_cast<char>('a' + next() % 26);
+        return w;
+    };
+    static const char* const forms[] = {"d.o.o.", "s.p.", "d.d."};
+    std::string name = word() + " " + word();
+    return name + " " + forms[next() % 3];
+}
+
+fs::path rareParadoxDirectory(const fs::path& dir, std::size_t rows)
+{
+    return dir / ("pdx-rare-" + std::to_string(rows));
 }
 
 fs::path firebirdFile(const fs::path& dir, std::size_t rows)
@@ -96,6 +134,21 @@ void ensureBenchData(const fs::path& dir, std::size_t rows)
         writer.addField("Kraj", 'A', 20);
         for (std::size_t i = 0; i < rows; ++i)
             writer.addRecord({std::to_string(i + 1), benchName(i), "Ljubljana"});
+        writer.write(pdx / "SUBJEKT.DB");
+    });
+}
+
+void ensureRareBenchData(const fs::path& dir, std::size_t rows)
+{
+    const fs::path pdx = rareParadoxDirectory(dir, rows);
+    inChild(pdx / "SUBJEKT.done", (pdx / "SUBJEKT.DB").string(), [&] {
+        fs::create_directories(pdx);
+        paradoxwriter::ParadoxWriter writer({.version = 12, .blockSizeKiB = 32, .codePage = 1250,
+            .tableName = "SUBJEKT.DB"});
+        writer.addField("Sifra", 'I');
+        writer.addField("Naziv", 'A', 80);
+        for (std::size_t i = 0; i < rows; ++i)
+            writer.addRecord({std::to_string(i + 1), rareName(i)});
         writer.write(pdx / "SUBJEKT.DB");
     });
 }

@@ -19,4 +19,15 @@ std::filesystem::path firebirdFile(const std::filesystem::path& dir, std::size_t
 std::filesystem::path paradoxDirectory(const std::filesystem::path& dir, std::size_t rows);
 void ensureBenchData(const std::filesystem::path& dir, std::size_t rows);
 
+// Row i of a table of rare names: two words of 7 to 10 letters no other
+// name has, and a legal form; every tenth row an earlier row's name with
+// one letter changed. Real registers are full of surnames and words of
+// their own, which similar mode files and measures; the bench's other
+// names come from a small vocabulary, whose words are common, so similar
+// mode files almost none of them.
+std::string rareName(std::size_t i);
+// pdx-rare-ROWS/SUBJEKT.DB (Paradox 7, Windows-1250), made once and kept.
+std::filesystem::path rareParadoxDirectory(const std::filesystem::path& dir, std::size_t rows);
+void ensureRareBenchData(const std::filesystem::path& dir, std::size_t rows);
+
 } // namespace kontrola::checkbench

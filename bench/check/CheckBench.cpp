@@ -8,14 +8,15 @@
 // asserts nothing.
 //
 //   check_bench [--rows N] [--data DIR] [--field-data DIR]
-//               [--part all|firebird|paradox|threshold|keying|match|field|field-pairs|numbered|quality]
+//               [--part all|firebird|paradox|threshold|keying|match|field|field-pairs|numbered|quality|rare]
 //               [--quality-rows N]
 //               (defaults 1000000, /tmp/kontrola-check-bench, ../shared/field-data, all, 100000)
 //
 // `field` measures the match modes on the field data alone (in a second);
 // `field-pairs` lists their wrong pairs and groups too, for tuning;
 // `quality` prints the match modes' quality against the demo generator's
-// truth alone.
+// truth alone; `rare` (not part of `all`: distance 2 takes a minute) the
+// match modes' speed on a Paradox table of rare names (see rareName).
 #include "BenchData.h"
 #include "BenchMeasure.h"
 #include "FieldFigures.h"
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
     std::size_t rows = 1000000;
     fs::path dir = "/tmp/kontrola-check-bench";
     std::size_t quality = 100000;
-    std::string part = "all"; // or firebird, paradox, threshold, keying, match, field, field-pairs, numbered, quality
+    std::string part = "all"; // or firebird, paradox, threshold, keying, match, field, field-pairs, numbered, quality, rare
     fs::path fieldData = KONTROLA_FIELD_DATA;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -385,6 +386,15 @@ int main(int argc, char** argv)
             printFieldFigures(fieldData, false);
             printNumberedNamesFigures(rows);
             printMatchFigures(rows, quality);
+        }
+        if (part == "rare") {
+            ensureRareBenchData(dir, rows);
+            ensureRareBenchData(dir, small);
+            std::ofstream(dir / "engine.ini", std::ios::app)
+                << "\n[alias BenchRare]\nTYPE = STANDARD\nPATH = " << rareParadoxDirectory(dir, rows).string()
+                << "\n\n[alias BenchRareSmall]\nTYPE = STANDARD\nPATH = " << rareParadoxDirectory(dir, small).string()
+                << "\n";
+            printMatchSpeed("Paradox, rare names (two words no other name has)", "BenchRare", rows);
         }
     } catch (const std::exception& error) {
         std::cerr << "check_bench: " << error.what() << "\n";

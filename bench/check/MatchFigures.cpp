@@ -315,6 +315,11 @@ void speed(const char* what, const std::string& alias, std::size_t rows)
 
 } // namespace
 
+void printMatchSpeed(const char* what, const std::string& alias, std::size_t rows)
+{
+    speed(what, alias, rows);
+}
+
 int matchRun(const std::string& alias, const std::string& mode, int distance)
 {
     const Timing timing = wholeCheck(alias, modeNamed(mode), distance);

@@ -13,6 +13,11 @@ namespace kontrola::checkbench {
 // `withSpeed`, the quality figures alone.
 void printMatchFigures(std::size_t rows, std::size_t qualityRows, bool withSpeed = true);
 
+// Each mode's whole check beside exact mode's on `alias` (`rows`) and
+// `alias`Small (`rows` / 10), each in a process of its own, as
+// printMatchFigures measures BenchPdx.
+void printMatchSpeed(const char* what, const std::string& alias, std::size_t rows);
+
 // The child's part: one whole check of `alias` in `mode` (exact,
 // fingerprint, similar; similar within `distance`); prints
 // "SECONDS LINES PEAK_MB".
