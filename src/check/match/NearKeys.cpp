@@ -184,6 +184,10 @@ void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, K
         if (distance == 1)
             return;
         for (std::size_t a = 0; a < count; ++a) {
+            // The last of them has none after it (nor has the text, so the
+            // hash of the text without it is not to be made).
+            if (deletable.next[a] >= count)
+                continue;
             const std::uint32_t i = deletable.at[a];
             const std::uint64_t first = whole + (prefix[i] - prefix[i + 1]) * power[n - 2 - i];
             for (std::size_t b = deletable.next[a]; b < count; ++b)
