@@ -23,10 +23,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace kontrola::cli {
 
@@ -150,6 +155,53 @@ std::optional<std::string> connectFailure(engine::Database& database, const std:
         database.setConnected(false);
         return oneLine(databaseFailureText(failure, alias, target));
     }
+}
+
+// Connects to each company that fits the alias, up to `jobs` at once, each
+// job on a connection of its own, and gives each company's failure in
+// register order. A stop (or any failure that is not the company's own)
+// ends every job and is thrown here once all have ended.
+std::vector<std::optional<std::string>> connectCompanies(const std::vector<PlannedCompany>& companies,
+    const std::string& alias, const std::vector<std::string>& own, int jobs)
+{
+    std::vector<std::optional<std::string>> failures(companies.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex failing;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            engine::Database database;
+            for (std::size_t i; (i = next++) < companies.size();) {
+                if (companies[i].misfit)
+                    continue;
+                std::vector<std::string> lines = own;
+                lines.push_back(companies[i].line);
+                failures[i] = connectFailure(database, alias, lines, companies[i].target);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failing);
+            if (!failure)
+                failure = std::current_exception();
+            next = companies.size();
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), companies.size());
+    std::vector<std::thread> others;
+    if (threads > 1) {
+        engine::prepareDriversForWorkers();
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                others.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer jobs: this thread and those started do the rest.
+        }
+    }
+    work();
+    for (std::thread& other : others)
+        other.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return failures;
 }
 
 // The lines the check gives a connection of this driver, as the check run does.
@@ -301,18 +353,14 @@ private:
         }
         if (!options_.connect)
             return;
-        std::vector<std::string> own = setup->ownLines(true, logins(setup->window.kind()));
-        engine::Database database;
-        for (const PlannedCompany& company : companies) {
-            if (company.misfit)
-                continue;
-            std::vector<std::string> lines = own;
-            lines.push_back(company.line);
-            if (const auto failure = connectFailure(database, setup->alias.name, lines, company.target))
-                findings_.add(where + ": record " + std::to_string(company.record) + " (company \""
-                        + messageText(company.name) + "\")",
-                    "cannot connect to " + messageText(company.target.text()) + ": " + *failure);
-        }
+        const std::vector<std::string> own = setup->ownLines(true, logins(setup->window.kind()));
+        const std::vector<std::optional<std::string>> failures =
+            connectCompanies(companies, setup->alias.name, own, options_.jobs);
+        for (std::size_t i = 0; i < companies.size(); ++i)
+            if (failures[i])
+                findings_.add(where + ": record " + std::to_string(companies[i].record) + " (company \""
+                        + messageText(companies[i].name) + "\")",
+                    "cannot connect to " + messageText(companies[i].target.text()) + ": " + *failures[i]);
     }
 
     int finish(const engine::EngineConfig* config)

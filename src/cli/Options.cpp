@@ -192,6 +192,8 @@ bool appliesTo(int code, Action action)
         return check || companies || action == Action::ListAliases;
     case Code::connect:
         return configCheck;
+    case Code::jobs:
+        return check || configCheck;
     case Code::config:
         return true;
     default: // the check's own options

@@ -161,6 +161,46 @@ TEST_F(ConfigCheck, AConfigurationTheEngineCannotStartFromIsTheOneProblem)
         "kontrola-check: An error occurred while attempting to initialize the Borland Database Engine (error $2104)\n");
 }
 
+// --jobs connects to several companies at once; the findings are those of
+// one job, in register order, however the jobs finish.
+TEST_F(ConfigCheck, ConnectWithJobsFindsWhatOneJobFinds)
+{
+    const auto alfa = firebirdDatabase("alfa", {"Mlin"});
+    const auto gama = firebirdDatabase("gama", {"Mlin"});
+    writeEngineConfig("[alias IBZorvak]\nTYPE = INTRBASE\nSERVER NAME = " + alfa.string() + "\nUSER NAME = SYSDBA\n\n");
+    std::vector<std::pair<std::string, std::string>> register_;
+    for (int i = 0; i < 4; ++i) {
+        register_.push_back({"Alfa" + std::to_string(i), "SERVER NAME=" + alfa.string()});
+        register_.push_back({"Beta" + std::to_string(i), "SERVER NAME=" + (dir() / ("beta" + std::to_string(i) + ".fdb")).string()});
+        register_.push_back({"Gama" + std::to_string(i), "SERVER NAME=" + gama.string()});
+    }
+    register_.push_back({"Delta", "PATH=/x"});
+    writeRegister(register_);
+
+    const auto one = run({"--check-config", "--connect"});
+    EXPECT_EQ(one.exitStatus, 2);
+    EXPECT_EQ(one.err, verdict("1 alias, a register of 13 companies, connected", 5));
+    std::istringstream in(one.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << one.out;
+    // The register's own findings first, then the connections'.
+    EXPECT_THAT(lines[0], HasSubstr("record 13 (company \"Delta\")"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_THAT(lines[static_cast<std::size_t>(i) + 1], HasSubstr("record " + std::to_string(3 * i + 2)
+            + " (company \"Beta" + std::to_string(i) + "\"): cannot connect to file "
+            + (dir() / ("beta" + std::to_string(i) + ".fdb")).string()));
+    for (const char* jobs : {"3", "8"}) {
+        const auto several = run({"--check-config", "--connect", "--jobs", jobs});
+        EXPECT_EQ(several.out, one.out) << jobs << " jobs";
+        EXPECT_EQ(several.err, one.err) << jobs << " jobs";
+        EXPECT_EQ(several.exitStatus, one.exitStatus) << jobs << " jobs";
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(std::filesystem::exists(dir() / ("beta" + std::to_string(i) + ".fdb")));
+}
+
 TEST_F(ConfigCheck, ConnectReportsEachAliasAndCompanyThatCannotBeOpened)
 {
     const auto alfa = firebirdDatabase("alfa", {"Mlin"});
