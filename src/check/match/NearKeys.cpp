@@ -119,29 +119,21 @@ void deletableOf(std::u32string_view text, const WordRule& rule, Deletable& out)
     }
 }
 
-// The filings of a key under a word rule (as fileKey makes them).
+// The filings of a key under a word rule: those fileKey makes of the same
+// deletable characters.
 std::size_t deletedTextsByWords(std::string_view words, int distance, const WordRule& rule)
 {
     std::u32string text;
     decodeUtf8(words, text);
-    std::size_t total = 1, one = 0, squares = 0, twice = 0;
-    for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != U' ')
-            ++end;
-        const std::size_t length = end - start;
-        if (length >= rule.minimumLength) {
-            one += length;
-            squares += length * length;
-        }
-        if (length >= rule.minimumLength + rule.longerPerEdit)
-            twice += length * (length - 1) / 2;
-        start = end + 1;
-    }
+    Deletable deletable;
+    deletableOf(text, rule, deletable);
+    const std::size_t count = deletable.at.size();
+    std::size_t total = 1;
     if (distance >= 1)
-        total += one;
+        total += count;
     if (distance >= 2)
-        total += (one * one - squares) / 2 + twice;
+        for (const std::uint32_t next : deletable.next)
+            total += count - next;
     return total;
 }
 

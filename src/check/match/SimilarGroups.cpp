@@ -93,9 +93,8 @@ public:
     {
         for (const std::uint32_t n : nodes_) {
             const KeyParts parts = keyParts(nodes, n);
-            const std::size_t start = texts_.size();
             const std::size_t editable = appendForEdits(parts.words, parts.forms, rule, texts_);
-            ends_.push_back({start, texts_.size(), editable});
+            ends_.push_back({texts_.size(), editable});
         }
     }
     // The nodes written, numbered from 0 in their order: the near keys are
@@ -106,7 +105,8 @@ public:
     NearKeys::KeyText at(std::uint32_t place) const
     {
         const End& end = ends_[place];
-        const std::string_view text = std::string_view(texts_).substr(end.start, end.end - end.start);
+        const std::size_t start = place == 0 ? 0 : ends_[place - 1].end;
+        const std::string_view text = std::string_view(texts_).substr(start, end.end - start);
         return {text.substr(0, end.editable), text.substr(end.editable)};
     }
     // Of a node written.
@@ -117,7 +117,7 @@ public:
 
 private:
     struct End {
-        std::size_t start, end;
+        std::size_t end; // of the node's texts in texts_
         std::size_t editable; // the editable words' size
     };
     std::vector<std::uint32_t> nodes_;
@@ -142,17 +142,16 @@ public:
         Fixed fixed)
     {
         slots_.resize(1024);
+        std::vector<std::string_view> fixedWords;
         std::string rest;
         for (std::uint32_t n = first; n < last; ++n) {
             const std::uint32_t group = nodes.groupOf(n);
             const KeyParts parts = keyParts(nodes, n);
-            rest.clear();
+            fixedWords.clear();
             bool editable = false;
             forEachWord(parts.words, [&](std::string_view word) {
                 if (!editableWord(word, rule)) {
-                    if (!rest.empty())
-                        rest += ' ';
-                    rest += word;
+                    fixedWords.push_back(word);
                     return;
                 }
                 editable = true;
@@ -160,8 +159,8 @@ public:
             });
             if (!editable)
                 continue;
-            rest += '|';
-            rest += parts.forms;
+            rest.clear();
+            appendFixedForEdits(fixedWords, parts.forms, rest);
             fixed(n, ByteKeyTable::hash(rest));
         }
     }

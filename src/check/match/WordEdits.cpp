@@ -88,10 +88,7 @@ void splitForEdits(std::string_view words, std::string_view forms, const WordRul
     fixed.assign(both, editableSize);
 }
 
-namespace {
-
-template <typename Out>
-std::size_t appendForEditsTo(std::string_view words, std::string_view forms, const WordRule& rule, Out& out)
+std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& out)
 {
     // The editable words first, then the fixed ones: two walks over the
     // words, each word judged once.
@@ -115,6 +112,12 @@ std::size_t appendForEditsTo(std::string_view words, std::string_view forms, con
         words.remove_prefix(blank + 1);
     }
     const std::size_t editableSize = out.size() - start;
+    appendFixedForEdits(fixedWords, forms, out);
+    return editableSize;
+}
+
+void appendFixedForEdits(std::span<const std::string_view> fixedWords, std::string_view forms, std::string& out)
+{
     for (std::size_t i = 0; i < fixedWords.size(); ++i) {
         if (i > 0)
             out += ' ';
@@ -123,19 +126,6 @@ std::size_t appendForEditsTo(std::string_view words, std::string_view forms, con
     // A separator no word holds, so fixed words never read as forms.
     out += '|';
     out += forms;
-    return editableSize;
-}
-
-} // namespace
-
-std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& out)
-{
-    return appendForEditsTo(words, forms, rule, out);
-}
-
-std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, HugeString& out)
-{
-    return appendForEditsTo(words, forms, rule, out);
 }
 
 int wordEdits(std::string_view a, std::string_view b, int limit, const WordRule& rule, ChangedWord* changed)

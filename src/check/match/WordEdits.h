@@ -1,7 +1,6 @@
 #pragma once
-#include "check/memory/HugePageAllocator.h"
-
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,7 +39,9 @@ void splitForEdits(std::string_view words, std::string_view forms, const WordRul
 // The same appended to `out` in one piece, `editable` and then `fixed`;
 // returns the size of `editable`.
 std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, std::string& out);
-std::size_t appendForEdits(std::string_view words, std::string_view forms, const WordRule& rule, HugeString& out);
+// What appendForEdits writes after the editable words: the fixed words, a
+// blank between each, then a separator no word holds and the legal forms.
+void appendFixedForEdits(std::span<const std::string_view> fixedWords, std::string_view forms, std::string& out);
 
 // A word of one fingerprint and the word of another it is taken to be misspelt as.
 struct ChangedWord {

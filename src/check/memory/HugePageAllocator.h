@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace kontrola::check {
@@ -50,6 +49,5 @@ private:
 
 template <typename T>
 using HugeVector = std::vector<T, HugePageAllocator<T>>;
-using HugeString = std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>>;
 
 } // namespace kontrola::check

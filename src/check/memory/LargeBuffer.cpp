@@ -110,6 +110,24 @@ void release(void* data, std::size_t mapped) noexcept
         ::munmap(data, mapped);
 }
 
+// `size` bytes (whole pages) mapped from a huge-page boundary on, and
+// advised to live on huge pages.
+void* mapOnHugePageBoundary(std::size_t size)
+{
+    void* mapping = ::mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned = (start + hugePage - 1) & ~(hugePage - 1);
+    // Give back the parts before and after the aligned range.
+    if (aligned > start)
+        ::munmap(mapping, aligned - start);
+    if (const std::size_t tail = hugePage - (aligned - start); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
 } // namespace
 
 LargeBuffer::LargeBuffer(std::size_t size) : size_(size)
@@ -129,41 +147,21 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size)
         mapped_ = size;
         return;
     }
-    // Room to start on a huge-page boundary.
-    mapped_ = size >= hugePage ? size + hugePage : size;
-    void* mapping = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
-        throw std::bad_alloc();
-    auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    mapped_ = size;
     if (size >= hugePage) {
-        const std::uintptr_t aligned = (start + hugePage - 1) & ~(hugePage - 1);
-        // Give back the parts before and after the aligned range.
-        if (aligned > start)
-            ::munmap(mapping, aligned - start);
-        const std::size_t tail = mapped_ - (aligned - start) - size;
-        if (tail > 0)
-            ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-        mapped_ = size;
-        start = aligned;
-        ::madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+        data_ = mapOnHugePageBoundary(size);
+        return;
     }
-    data_ = reinterpret_cast<void*>(start);
+    data_ = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data_ == MAP_FAILED) {
+        data_ = nullptr;
+        throw std::bad_alloc();
+    }
 }
 
 void* mapHugePages(std::size_t bytes)
 {
-    const std::size_t size = (bytes + hugePage - 1) & ~(hugePage - 1);
-    void* mapping = ::mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
-    const std::uintptr_t aligned = (start + hugePage - 1) & ~(hugePage - 1);
-    if (aligned > start)
-        ::munmap(mapping, aligned - start);
-    if (const std::size_t tail = hugePage - (aligned - start); tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    return mapOnHugePageBoundary((bytes + hugePage - 1) & ~(hugePage - 1));
 }
 
 void unmapHugePages(void* data, std::size_t bytes) noexcept
