@@ -114,6 +114,28 @@ void inChild(const fs::path& done, const std::string& what, Make make)
         throw std::runtime_error("writing " + what + " failed");
 }
 
+// SUBJEKT.DB of `rows` names in `pdx`, made once; with `place`, a Kraj
+// column beside Naziv.
+void writeParadoxSubjekt(const fs::path& pdx, std::size_t rows, std::string (*name)(std::size_t), bool place)
+{
+    inChild(pdx / "SUBJEKT.done", (pdx / "SUBJEKT.DB").string(), [&] {
+        fs::create_directories(pdx);
+        paradoxwriter::ParadoxWriter writer({.version = 12, .blockSizeKiB = 32, .codePage = 1250,
+            .tableName = "SUBJEKT.DB"});
+        writer.addField("Sifra", 'I');
+        writer.addField("Naziv", 'A', 80);
+        if (place)
+            writer.addField("Kraj", 'A', 20);
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (place)
+                writer.addRecord({std::to_string(i + 1), name(i), "Ljubljana"});
+            else
+                writer.addRecord({std::to_string(i + 1), name(i)});
+        }
+        writer.write(pdx / "SUBJEKT.DB");
+    });
+}
+
 } // namespace
 
 void ensureBenchData(const fs::path& dir, std::size_t rows)
@@ -124,33 +146,12 @@ void ensureBenchData(const fs::path& dir, std::size_t rows)
         fs::remove(fdb);
         fbtestdb::createSubjektDatabase(fdb, rows, benchName);
     });
-    const fs::path pdx = paradoxDirectory(dir, rows);
-    inChild(pdx / "SUBJEKT.done", (pdx / "SUBJEKT.DB").string(), [&] {
-        fs::create_directories(pdx);
-        paradoxwriter::ParadoxWriter writer({.version = 12, .blockSizeKiB = 32, .codePage = 1250,
-            .tableName = "SUBJEKT.DB"});
-        writer.addField("Sifra", 'I');
-        writer.addField("Naziv", 'A', 80);
-        writer.addField("Kraj", 'A', 20);
-        for (std::size_t i = 0; i < rows; ++i)
-            writer.addRecord({std::to_string(i + 1), benchName(i), "Ljubljana"});
-        writer.write(pdx / "SUBJEKT.DB");
-    });
+    writeParadoxSubjekt(paradoxDirectory(dir, rows), rows, benchName, true);
 }
 
 void ensureRareBenchData(const fs::path& dir, std::size_t rows)
 {
-    const fs::path pdx = rareParadoxDirectory(dir, rows);
-    inChild(pdx / "SUBJEKT.done", (pdx / "SUBJEKT.DB").string(), [&] {
-        fs::create_directories(pdx);
-        paradoxwriter::ParadoxWriter writer({.version = 12, .blockSizeKiB = 32, .codePage = 1250,
-            .tableName = "SUBJEKT.DB"});
-        writer.addField("Sifra", 'I');
-        writer.addField("Naziv", 'A', 80);
-        for (std::size_t i = 0; i < rows; ++i)
-            writer.addRecord({std::to_string(i + 1), rareName(i)});
-        writer.write(pdx / "SUBJEKT.DB");
-    });
+    writeParadoxSubjekt(rareParadoxDirectory(dir, rows), rows, rareName, false);
 }
 
 } // namespace kontrola::checkbench

@@ -2,6 +2,7 @@
 
 #include "aliases/AliasDiscovery.h"
 #include "check/CheckRun.h"
+#include "check/OnThreads.h"
 #include "settings/Settings.h"
 #include "cli/AliasSuggestion.h"
 #include "cli/CompanyPlan.h"
@@ -27,11 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace kontrola::cli {
 
@@ -166,9 +163,11 @@ std::vector<std::optional<std::string>> connectCompanies(const std::vector<Plann
 {
     std::vector<std::optional<std::string>> failures(companies.size());
     std::atomic<std::size_t> next{0};
-    std::mutex failing;
-    std::exception_ptr failure;
-    const auto work = [&] {
+    const auto threads = static_cast<unsigned>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), std::max<std::size_t>(companies.size(), 1)));
+    if (threads > 1)
+        engine::prepareDriversForWorkers();
+    check::onThreads(threads, [&](unsigned) {
         try {
             engine::Database database;
             for (std::size_t i; (i = next++) < companies.size();) {
@@ -179,28 +178,10 @@ std::vector<std::optional<std::string>> connectCompanies(const std::vector<Plann
                 failures[i] = connectFailure(database, alias, lines, companies[i].target);
             }
         } catch (...) {
-            const std::lock_guard lock(failing);
-            if (!failure)
-                failure = std::current_exception();
-            next = companies.size();
+            next = companies.size(); // the other jobs take no more
+            throw;
         }
-    };
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), companies.size());
-    std::vector<std::thread> others;
-    if (threads > 1) {
-        engine::prepareDriversForWorkers();
-        try {
-            for (std::size_t t = 1; t < threads; ++t)
-                others.emplace_back(work);
-        } catch (const std::system_error&) {
-            // Fewer jobs: this thread and those started do the rest.
-        }
-    }
-    work();
-    for (std::thread& other : others)
-        other.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    });
     return failures;
 }
 

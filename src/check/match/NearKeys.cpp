@@ -1,5 +1,7 @@
 #include "check/match/NearKeys.h"
 
+#include "check/OnThreads.h"
+
 #include "check/memory/HugePageAllocator.h"
 #include "check/memory/LargeBuffer.h"
 #include "check/match/EditDistance.h"
@@ -297,38 +299,6 @@ bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance
     decodeUtf8(a.words, one);
     decodeUtf8(b.words, other);
     return boundedEditDistance(one, other, distance) <= distance;
-}
-
-// Runs work(0) ... work(count - 1), each on a thread of its own, work(0) on
-// this one; the first failure is thrown here once all have ended. Work
-// whose thread cannot be started runs here too.
-template <typename Work>
-void onThreads(unsigned count, const Work& work)
-{
-    std::vector<std::exception_ptr> failures(count);
-    const auto run = [&](unsigned t) {
-        try {
-            work(t);
-        } catch (...) {
-            failures[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> others;
-    std::vector<unsigned> here{0};
-    for (unsigned t = 1; t < count; ++t) {
-        try {
-            others.emplace_back(run, t);
-        } catch (const std::system_error&) {
-            here.push_back(t);
-        }
-    }
-    for (const unsigned t : here)
-        run(t);
-    for (std::thread& thread : others)
-        thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
 }
 
 // Filings of a share of the keys, each in the bucket of its hash's top
