@@ -320,6 +320,12 @@ public:
                 throw UsageError("--connect applies to --check-config only");
             throw UsageError(name + " cannot be combined with " + actionName(options_.action));
         }
+        // Without --connect a configuration check opens nothing, so jobs
+        // would change nothing: said, as other options that would not apply.
+        if (options_.action == Action::CheckConfig && !options_.connect)
+            for (const auto& [code, name] : given_)
+                if (code == Code::jobs)
+                    throw UsageError(name + " applies to --check-config only with --connect");
         if (options_.allCompanies == false && !companyOptionGiven_.empty())
             throw UsageError(companyOptionGiven_ + " applies to the all-companies mode only");
         if (distanceGiven_ && options_.match != check::MatchMode::Similar)

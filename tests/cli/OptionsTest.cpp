@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Each, BadCommandLines,
         BadCase{{"--connect"}, "--connect applies to --check-config only"},
         BadCase{{"--list-companies", "--connect"}, "--connect applies to --check-config only"},
         BadCase{{"--list-companies", "-j", "2"}, "--jobs cannot be combined with --list-companies"},
+        BadCase{{"--check-config", "-j", "2"}, "--jobs applies to --check-config only with --connect"},
+        BadCase{{"--check-config", "--jobs=3", "--all-companies"}, "--jobs applies to --check-config only with --connect"},
         BadCase{{"--list-companies", "--one-database"}, "--one-database cannot be combined with --list-companies"},
         BadCase{{"--check-config", "-f", "json"}, "--format cannot be combined with --check-config"},
         BadCase{{"--check-config", "-o", "x"}, "--output cannot be combined with --check-config"},
@@ -179,6 +181,8 @@ TEST(ParseOptions, ShortOptionsAndTheNewOnes)
     EXPECT_EQ(configCheck.action, Action::CheckConfig);
     EXPECT_TRUE(configCheck.connect);
     EXPECT_EQ(configCheck.allCompanies, true);
+    // Jobs apply where connections are made, in either order of the options.
+    EXPECT_EQ(parseOptions({"--check-config", "-j", "3", "--connect"}).jobs, 3);
     EXPECT_EQ(parseOptions({"--list-aliases", "-o", "a.txt", "-f", "tsv", "--header"}).output, "a.txt");
 }
 
