@@ -1,6 +1,7 @@
 #include "check/match/FingerprintGroups.h"
 
 #include "check/exact/ByteKeyTable.h"
+#include "check/memory/LargeBuffer.h"
 #include "engine/Error.h"
 
 namespace kontrola::check::match {
@@ -94,6 +95,15 @@ std::uint32_t FingerprintGroups::formGroup(std::string_view key, std::size_t wor
     if (group == node && keys_.find(words, hashes.words, met))
         return groups_[met.number];
     return group;
+}
+
+void FingerprintGroups::stopSeeing()
+{
+    keys_.stopSeeing();
+    joinedNodes_.giveBack();
+    formedSlots_.giveBack();
+    formedWords_ = {};
+    LargeBuffer::giveBackKept(); // the slots' old memory, from when they grew
 }
 
 std::size_t FingerprintGroups::memoryUsed() const

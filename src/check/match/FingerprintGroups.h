@@ -79,6 +79,10 @@ public:
     // compares with.
     [[gnu::always_inline]] void prefetchEntry(const FingerprintHashes& hashes) const { keys_.prefetchEntry(hashes.key); }
     std::size_t memoryUsed() const;
+    // Frees what see() looks names up in, once every name has come: node()
+    // and groupOf() still answer, see() throws. The look-ups are a third
+    // of the memory of a large table's fingerprints.
+    void stopSeeing();
 
 private:
     std::uint32_t joinedGroup(std::string_view key, std::size_t wordsSize, std::string_view joined,

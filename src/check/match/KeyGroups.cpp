@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace kontrola::check::match {
@@ -52,8 +53,16 @@ bool KeyGroups::find(std::string_view key, std::uint64_t hash, Group& group) con
     return true;
 }
 
+void KeyGroups::stopSeeing()
+{
+    slots_.giveBack();
+    stopped_ = true;
+}
+
 KeyGroups::Group KeyGroups::see(std::string_view key, std::uint64_t hash, std::string_view text, std::uint32_t tag)
 {
+    if (stopped_) [[unlikely]]
+        throw std::logic_error("keys looked up after their look-up table was freed");
     // The header and key of the entry last compared: on a match, the group's.
     Header header{};
     const char* storedKey = nullptr;

@@ -44,6 +44,10 @@ public:
             __builtin_prefetch(arena_.at(ref));
     }
 
+    // Frees the look-up table: from now on only at() may be called (see()
+    // and find() throw), as when every key has been seen.
+    void stopSeeing();
+
     std::uint32_t size() const { return count_; }
     std::size_t memoryUsed() const { return arena_.reserved() + slots_.memoryUsed(); }
 
@@ -51,6 +55,7 @@ private:
     RefArena arena_;
     RefSlots slots_; // refs into arena_
     std::uint32_t count_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace kontrola::check::match

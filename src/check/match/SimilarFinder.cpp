@@ -97,6 +97,7 @@ void SimilarFinder::addIdentified(std::span<const std::string_view> names, std::
 
 void SimilarFinder::finish(Report& report)
 {
+    nodes_.stopSeeing(); // no name comes any more
     const HugeVector<std::uint32_t> similar =
         similarGroups(nodes_, distance_, {minimumWordLength_, twoEditsLonger},
             std::thread::hardware_concurrency() > 1 ? 2 : 1);

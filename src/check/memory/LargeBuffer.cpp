@@ -50,6 +50,14 @@ public:
         total_ += mapped;
         return true;
     }
+    void giveBack()
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [data, mapped] : kept_)
+            ::munmap(data, mapped);
+        kept_.clear();
+        total_ = 0;
+    }
 
 private:
     std::mutex mutex_;
@@ -173,6 +181,22 @@ void unmapHugePages(void* data, std::size_t bytes) noexcept
 LargeBuffer::~LargeBuffer()
 {
     release(data_, mapped_);
+}
+
+void LargeBuffer::giveBackKept()
+{
+    keptMappings().giveBack();
+}
+
+void LargeBuffer::giveBack() noexcept
+{
+    if (mapped_ != 0)
+        ::munmap(data_, mapped_);
+    else
+        std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
 }
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept

@@ -18,6 +18,14 @@ public:
     LargeBuffer(const LargeBuffer&) = delete;
     LargeBuffer& operator=(const LargeBuffer&) = delete;
 
+    // Gives the memory back to the system now, not kept for another buffer:
+    // for memory freed while a large step is still to come, which would
+    // otherwise stay beside the step's own. The buffer is then empty.
+    void giveBack() noexcept;
+    // Gives back the memory kept from freed buffers (a table's old slots as
+    // it grew), for the same reason.
+    static void giveBackKept();
+
     void* data() const { return data_; }
     std::size_t size() const { return size_; }
 

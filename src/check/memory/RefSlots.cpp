@@ -20,6 +20,12 @@ void RefSlots::insert(std::uint64_t hash, std::uint32_t ref)
         grow();
 }
 
+void RefSlots::giveBack()
+{
+    buffer_.giveBack();
+    *this = RefSlots();
+}
+
 void RefSlots::grow()
 {
     // The 32 bits kept index tables of up to 2^32 slots.

@@ -39,6 +39,9 @@ public:
                 return slots()[i].ref;
         return 0;
     }
+    // Empties the table, its memory given back to the system (see
+    // LargeBuffer::giveBack).
+    void giveBack();
     // Stores a ref for a hash; the table grows at three quarters full.
     void insert(std::uint64_t hash, std::uint32_t ref);
     // Inlined always: a call to it looks free of effects, and GCC drops such

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,17 @@ TEST(SimilarFinderTest, TheSameGroupsOnOneThreadAsOnTwo)
     EXPECT_EQ(match::similarGroups(nodes, 1, rule, 2), one);
     for (std::size_t n = 0; n < names.size(); ++n)
         EXPECT_EQ(one[n], expected[n]) << names[n];
+
+    // Once every name has come, the look-ups are given back before the end
+    // step, which reads only what stays; a name seen after that is refused.
+    const std::size_t before = nodes.memoryUsed();
+    nodes.stopSeeing();
+    EXPECT_LT(nodes.memoryUsed(), before);
+    EXPECT_EQ(match::similarGroups(nodes, 1, rule, 2), one);
+    ASSERT_TRUE(fingerprinter.make(names[0], key));
+    EXPECT_THROW(nodes.see(key.text, key.wordsSize, key.joined,
+                     match::FingerprintHashes::of(key.text, key.wordsSize, key.joined), names[0]),
+        std::logic_error);
 }
 
 } // namespace
