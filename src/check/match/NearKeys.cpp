@@ -302,16 +302,24 @@ bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance
 }
 
 // Filings of a share of the keys, each in the bucket of its hash's top
-// byte, every bucket with the same room.
+// byte, every bucket with the same room. In a pass of several, only the
+// filings of the pass's share of the texts, known from the unfinished hash
+// by one multiplication: finishing it costs more, and most filings are of
+// other passes.
 struct Buckets {
     LargeBuffer memory;
     std::size_t room = 0;
+    std::size_t passes = 1;
+    std::size_t pass = 0;
     std::size_t count[256] = {};
     bool overflow = false;
 
     std::uint64_t* bucket(std::size_t b) const { return static_cast<std::uint64_t*>(memory.data()) + b * room; }
-    void keep(std::uint32_t node, std::uint64_t hash)
+    void keep(std::uint32_t node, std::uint64_t unmixed)
     {
+        if (passes > 1 && (((unmixed * 0x9E3779B97F4A7C15ull) >> 32) * passes) >> 32 != pass)
+            return;
+        const std::uint64_t hash = finalMix(unmixed);
         const auto b = static_cast<std::size_t>(hash >> 56);
         if (count[b] < room)
             bucket(b)[count[b]++] = (hash >> 32) << 32 | node;
@@ -429,13 +437,20 @@ void NearKeys::add(std::uint32_t node, std::size_t characters, std::string_view 
 bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
     const std::function<void(std::uint32_t, std::uint32_t)>& near)
 {
-    // Every filing at once, in one pass over the keys, each written straight
+    // The filings of a pass, in one pass over the keys, each written straight
     // into the bucket of its hash's top byte (room for an eighth more than
     // an even share), a share of the keys on each thread; then the buckets
-    // sorted and measured, a share of them on each thread. A bucket that
+    // sorted and measured, a share of them on each thread. Where the filings
+    // are more than filingsAtOnce_, each pass keeps a share of them only,
+    // all the keys filed again in every pass. A bucket that
     // overflows (texts shared by very many keys) leaves it to the slices.
     // A thread costs about as much as filing a thousand texts.
     const auto parts = static_cast<unsigned>(std::clamp<std::size_t>(filingsTotal_ / 1024, 1, threads_));
+    // Beyond 256 passes a bucket's room would be mostly its margin: the
+    // slices keep to their bound.
+    const std::size_t passes = (filingsTotal_ + filingsAtOnce_ - 1) / filingsAtOnce_;
+    if (passes > 256)
+        return false;
     // The keys in runs of about equal filings, however their lengths lie.
     std::vector<std::size_t> firstKey{0};
     for (std::size_t k = 0, filed = 0; k < nodes_.size() && firstKey.size() < parts; ++k) {
@@ -445,82 +460,99 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
     }
     firstKey.resize(parts + 1, nodes_.size());
     std::vector<Buckets> shares(parts);
+    std::size_t held = 0;
     for (unsigned t = 0; t < parts; ++t) {
         std::size_t filings = 0;
         for (std::size_t k = firstKey[t]; k < firstKey[t + 1]; ++k)
             filings += filingCounts_[k];
         // An even share, an eighth more, and a margin for chance that a
         // few filings need not fill with untouched pages.
-        const std::size_t even = filings / 256;
+        const std::size_t even = filings / passes / 256;
         shares[t].room = even + even / 8 + 4 * static_cast<std::size_t>(std::sqrt(static_cast<double>(even))) + 32;
         shares[t].memory = LargeBuffer(256 * shares[t].room * sizeof(std::uint64_t));
-        mostFilingsHeld_ += 256 * shares[t].room;
+        shares[t].passes = passes;
+        held += 256 * shares[t].room;
     }
+    mostFilingsHeld_ = std::max(mostFilingsHeld_, held);
     const WordRule* const rule = wordRule_ ? &*wordRule_ : nullptr;
-    onThreads(parts, [&](unsigned t) {
-        Buckets& share = shares[t];
-        std::u32string text;
-        for (std::size_t k = firstKey[t]; k < firstKey[t + 1]; ++k) {
-            const std::uint32_t node = nodes_[k];
-            fileKey(
-                texts(node), distance_, text, [&](std::uint64_t unmixed) { share.keep(node, finalMix(unmixed)); }, rule);
-        }
-    });
-    for (const Buckets& share : shares)
-        if (share.overflow)
-            return false;
 
     std::uint32_t nodeCount = 0;
     for (const std::uint32_t node : nodes_)
         nodeCount = std::max(nodeCount, node + 1);
+    // What each measuring thread has joined or found, over all passes.
+    std::vector<Forest> forests(parts, Forest(everyPair_ ? 0 : nodeCount));
+    std::vector<PairSet> founds(parts);
     std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pairs(parts);
     std::vector<std::size_t> measuredBy(parts, 0);
-    onThreads(parts, [&](unsigned t) {
-        Forest forest(everyPair_ ? 0 : nodeCount);
-        PairSet found;
-        std::vector<std::uint64_t> filings, spare;
-        std::vector<std::uint32_t> nodes;
-        for (std::size_t bucket = 256 * t / parts; bucket < 256 * (t + 1) / parts; ++bucket) {
-            // The bucket's filings from every share, a key's side by side.
-            filings.clear();
-            for (const Buckets& share : shares)
-                filings.insert(filings.end(), share.bucket(bucket), share.bucket(bucket) + share.count[bucket]);
-            const std::size_t count = filings.size();
-            sortBucketByHash(filings.data(), count, spare);
-            // A run of one hash, its keys each once (a key filed twice under
-            // one text, "aab" without either a, counts once), measured
-            // pairwise but for those this thread has joined.
-            for (std::size_t run = 0; run < count;) {
-                std::size_t end = run + 1;
-                while (end < count && (filings[end] >> 32) == (filings[run] >> 32))
-                    ++end;
-                if (end - run > 1) {
-                    nodes.clear();
-                    for (std::size_t i = run; i < end; ++i)
-                        nodes.push_back(static_cast<std::uint32_t>(filings[i]));
-                    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-                    for (std::size_t x = 1; x < nodes.size(); ++x)
-                        for (std::size_t y = 0; y < x; ++y) {
-                            if (everyPair_) {
-                                if (!found.contains(nodes[x], nodes[y]) && !joined(nodes[x], nodes[y])
-                                    && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
-                                    found.insert(nodes[x], nodes[y]);
-                                    pairs[t].emplace_back(std::min(nodes[x], nodes[y]), std::max(nodes[x], nodes[y]));
-                                }
-                                continue;
-                            }
-                            const std::uint32_t a = forest.root(nodes[y]), b = forest.root(nodes[x]);
-                            if (a != b && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
-                                forest.parent[std::max(a, b)] = std::min(a, b) + 1;
-                                pairs[t].emplace_back(nodes[y], nodes[x]);
-                            }
-                        }
-                }
-                run = end;
-            }
+    for (std::size_t pass = 0; pass < passes; ++pass) {
+        for (Buckets& share : shares) {
+            share.pass = pass;
+            std::fill(std::begin(share.count), std::end(share.count), 0);
         }
-    });
+        onThreads(parts, [&](unsigned t) {
+            Buckets& share = shares[t];
+            std::u32string text;
+            for (std::size_t k = firstKey[t]; k < firstKey[t + 1]; ++k) {
+                const std::uint32_t node = nodes_[k];
+                fileKey(
+                    texts(node), distance_, text, [&](std::uint64_t unmixed) { share.keep(node, unmixed); },
+                    rule);
+            }
+        });
+        for (const Buckets& share : shares)
+            if (share.overflow)
+                return false;
+
+        onThreads(parts, [&](unsigned t) {
+            Forest& forest = forests[t];
+            PairSet& found = founds[t];
+            std::vector<std::uint64_t> filings, spare;
+            std::vector<std::uint32_t> nodes;
+            for (std::size_t bucket = 256 * t / parts; bucket < 256 * (t + 1) / parts; ++bucket) {
+                // The bucket's filings from every share, a key's side by side.
+                filings.clear();
+                for (const Buckets& share : shares)
+                    filings.insert(filings.end(), share.bucket(bucket), share.bucket(bucket) + share.count[bucket]);
+                const std::size_t count = filings.size();
+                sortBucketByHash(filings.data(), count, spare);
+                // A run of one hash, its keys each once (a key filed twice under
+                // one text, "aab" without either a, counts once), measured
+                // pairwise but for those this thread has joined.
+                for (std::size_t run = 0; run < count;) {
+                    std::size_t end = run + 1;
+                    while (end < count && (filings[end] >> 32) == (filings[run] >> 32))
+                        ++end;
+                    if (end - run > 1) {
+                        nodes.clear();
+                        for (std::size_t i = run; i < end; ++i)
+                            nodes.push_back(static_cast<std::uint32_t>(filings[i]));
+                        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+                        for (std::size_t x = 1; x < nodes.size(); ++x)
+                            for (std::size_t y = 0; y < x; ++y) {
+                                if (everyPair_) {
+                                    if (!found.contains(nodes[x], nodes[y]) && !joined(nodes[x], nodes[y])
+                                        && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
+                                        found.insert(nodes[x], nodes[y]);
+                                        pairs[t].emplace_back(
+                                            std::min(nodes[x], nodes[y]), std::max(nodes[x], nodes[y]));
+                                    }
+                                    continue;
+                                }
+                                const std::uint32_t a = forest.root(nodes[y]), b = forest.root(nodes[x]);
+                                if (a != b && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
+                                    forest.parent[std::max(a, b)] = std::min(a, b) + 1;
+                                    pairs[t].emplace_back(nodes[y], nodes[x]);
+                                }
+                            }
+                    }
+                    run = end;
+                }
+            }
+        });
+    }
     shares.clear();
+    forests.clear();
+    founds.clear();
     for (const std::size_t count : measuredBy)
         measured_ += count;
     if (everyPair_) {
@@ -677,7 +709,7 @@ void NearKeys::forEachNearPair(const KeyTexts& texts, const std::function<bool(s
 {
     mostFilingsHeld_ = 0;
     measured_ = 0;
-    if (!nodes_.empty() && !(filingsTotal_ <= filingsAtOnce_ && nearPairsAtOnce(texts, joined, near)))
+    if (!nodes_.empty() && !(filingsAtOnce_ > 0 && nearPairsAtOnce(texts, joined, near)))
         nearPairsBySlices(texts, joined, near);
     if (!segmentNodes_.empty())
         nearPairsBySegments(texts, joined, near);

@@ -28,9 +28,12 @@ inline constexpr std::size_t nearKeysDeletionsUpTo = 255;
 //
 // A filing is 8 bytes: a 32-bit hash of the deleted text and the key's
 // number (equal hashes of texts that differ only cost a measurement). The
-// filings are made at the end. When they fit, all at once, on up to
-// `threads` threads; otherwise a slice of the hash range at a time, so no
-// more than a few million are held at once however large the table.
+// filings are made at the end, on up to `threads` threads: all at once
+// when they fit, else in passes over the keys, each keeping the filings of
+// a range of hashes, so no more than a few million are held at once
+// however large the table. Where texts are shared by so many keys that
+// their filings overflow the room of their range, a slice of the hash
+// range at a time on one thread instead.
 //
 // At distance 2 a key of n characters gives n(n + 1)/2 + 1 deleted texts,
 // so a long key is filed by segments instead: cut into four, of which two
@@ -48,11 +51,10 @@ public:
     // The text of the key with a number; called from several threads at once.
     using KeyTexts = std::function<KeyText(std::uint32_t node)>;
 
-    // `filingsPerSlice`: filings held at once (64 MB, and as much again to
-    // sort them, by default: a table of a million names stays within 400 MB,
-    // and is filed in three slices).
-    // `filingsAtOnce`: up to this many filings (192 MB by default) are all
-    // made in one pass into buckets by hash; more go by slices.
+    // `filingsPerSlice`: filings a slice holds (64 MB, and as much again to
+    // sort them, by default).
+    // `filingsAtOnce`: filings a pass holds, in buckets by hash (192 MB by
+    // default, and an eighth more); 0 for slices always.
     // `deletionsUpTo`: at distance 2, the longest key filed by deletions;
     // keys from one shorter on are filed by segments, so a pair of keys
     // within the distance always has both filed by one way or the other.

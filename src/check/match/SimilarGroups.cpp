@@ -299,7 +299,10 @@ HugeVector<std::uint32_t> similarGroups(const FingerprintGroups& nodes, int dist
     run = {};
     std::sort(filed.begin(), filed.end());
     const EditTexts texts(nodes, rule, filed);
-    NearKeys nearKeys(distance, 8u << 20, 24u << 20, threads);
+    // Passes of 8 million filings (72 MB): a million names of words no
+    // other name has (4 to 20 times that many filings) stay under 400 MB
+    // at both distances; more per pass saved little time.
+    NearKeys nearKeys(distance, 8u << 20, 8u << 20, threads);
     nearKeys.reportEveryPair();
     nearKeys.deleteOnlyAsWordsAllow(rule);
     for (std::uint32_t place = 0; place < texts.size(); ++place)

@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kontrola::check::match {
@@ -331,9 +332,13 @@ TEST(NearKeysTest, WithTheWordRuleFindsEveryPairTheRuleAllows)
                     && wordEdits(keys[a], keys[b], distance, rule, changed) <= distance)
                     allowed.emplace(a, b);
         EXPECT_GE(allowed.size(), distance == 1 ? 300u : 600u) << "the keys must give pairs to find";
-        for (const auto& [slice, threads] : {std::pair{std::size_t{4} << 20, 1u}, std::pair{std::size_t{4} << 20, 2u},
-                 std::pair{std::size_t{3000}, 1u}}) {
-            NearKeys near(distance, slice, slice > 3000 ? slice : 0, threads);
+        // All at once, on one thread or two; in passes (some 5 at distance
+        // 1, 7 at distance 2) on two threads; in slices of 3,000.
+        const std::size_t passing = distance == 1 ? 4000 : 20000;
+        for (const auto& [slice, atOnce, threads] : {std::tuple{std::size_t{4} << 20, std::size_t{4} << 20, 1u},
+                 std::tuple{std::size_t{4} << 20, std::size_t{4} << 20, 2u},
+                 std::tuple{std::size_t{4} << 20, passing, 2u}, std::tuple{std::size_t{3000}, std::size_t{0}, 1u}}) {
+            NearKeys near(distance, slice, atOnce, threads);
             near.reportEveryPair();
             near.deleteOnlyAsWordsAllow(rule);
             for (std::uint32_t n = 0; n < count; ++n)
@@ -345,7 +350,13 @@ TEST(NearKeysTest, WithTheWordRuleFindsEveryPairTheRuleAllows)
             std::size_t missed = 0;
             for (const auto& pair : allowed)
                 missed += !found.count(pair);
-            EXPECT_EQ(missed, 0u) << "distance " << distance << ", slices of " << slice << ", threads " << threads;
+            EXPECT_EQ(missed, 0u) << "distance " << distance << ", slices of " << slice << ", at once " << atOnce
+                                  << ", threads " << threads;
+            // Passes hold a share of the filings (else the slices took over);
+            // at distance 1 the few filings are below each bucket's margin.
+            if (atOnce == passing && distance == 2) {
+                EXPECT_LT(near.mostFilingsHeld(), near.filings() / 2);
+            }
         }
     }
 }
