@@ -50,7 +50,7 @@ void guarded(QWidget* window, const std::function<void()>& work) noexcept
     } catch (const engine::Abort&) {
         return;
     } catch (const std::exception& failure) {
-        message = failure.what();
+        message = engine::failureMessage(failure);
     } catch (...) {
         message = "Unknown failure";
     }

@@ -18,6 +18,7 @@
 #include "cli/UsageError.h"
 #include "cli/VisibleText.h"
 #include "engine/Error.h"
+#include "engine/ErrorText.h"
 #include "engine/Table.h"
 
 #include <chrono>
@@ -112,7 +113,7 @@ int runCheckCommand(const Options& options)
         } catch (const OutputError&) {
             throw;
         } catch (const std::exception& failure) {
-            std::string message = failure.what();
+            std::string message = engine::failureMessage(failure);
             try {
                 message = databaseFailureText(failure, window.aliasText(),
                     setup.target(setup.ownLines(false, logins)));

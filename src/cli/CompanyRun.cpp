@@ -9,6 +9,7 @@
 #include "cli/RegisterLineFit.h"
 #include "cli/RunSetup.h"
 #include "cli/VisibleText.h"
+#include "engine/ErrorText.h"
 #include "engine/Database.h"
 #include "engine/Error.h"
 #include "engine/Table.h"
@@ -105,7 +106,7 @@ std::string CompanyRun::failureMessage(const std::exception& failure)
         lines.emplace_back(components_.tbPodjetje.fieldText("DataBase"));
         return databaseFailureText(failure, alias_.name, targetOf(components_.database, lines));
     } catch (const std::exception&) {
-        return failure.what(); // where it leads cannot be told: the failure as it is
+        return engine::failureMessage(failure); // where it leads cannot be told: the failure as it is
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "cli/VisibleText.h"
 #include "engine/Error.h"
+#include "engine/ErrorText.h"
 #include "engine/ParamLine.h"
 
 #include <pwd.h>
@@ -56,7 +57,7 @@ std::string withContext(const std::string& text, const std::string& context)
 std::string databaseFailureText(const std::exception& failure, const std::string& alias,
     const engine::DatabaseTarget& target)
 {
-    const std::string text = failure.what();
+    const std::string text = engine::failureMessage(failure);
     if (const auto* field = dynamic_cast<const engine::FieldError*>(&failure);
         field && field->component() == "tbSubj" && field->problem() == engine::FieldError::Problem::Missing)
         return "table SUBJEKT in " + messageText(target.text()) + " (alias " + messageText(alias)
@@ -82,7 +83,7 @@ std::string configFailureText(const std::exception& failure)
 {
     const auto* config = dynamic_cast<const engine::ConfigError*>(&failure);
     if (!config)
-        return failure.what();
+        return engine::failureMessage(failure);
     const std::string text = failure.what();
     const auto end = text.find('\n');
     return config->reason() + "\n" + text.substr(0, end);

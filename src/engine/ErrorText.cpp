@@ -1,5 +1,7 @@
 #include "engine/ErrorText.h"
 
+#include <new>
+
 namespace kontrola::engine {
 
 std::string errorBoxText(const std::string& message)
@@ -10,6 +12,11 @@ std::string errorBoxText(const std::string& message)
     if (static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
         return message + ".";
     return message;
+}
+
+std::string failureMessage(const std::exception& failure)
+{
+    return dynamic_cast<const std::bad_alloc*>(&failure) ? "Out of memory" : failure.what();
 }
 
 } // namespace kontrola::engine

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <new>
 #include <stdexcept>
 
 namespace kontrola::apptest {
@@ -91,8 +92,9 @@ TEST_F(ErrorBoundaryTest, SilentAbortShowsNothingAndEveryOtherFailureOneBox)
     EXPECT_TRUE(boxes.empty());
 
     guarded(nullptr, [] { throw std::runtime_error("disk full"); });
+    guarded(nullptr, [] { throw std::bad_alloc(); });
     guarded(nullptr, [] { throw 42; });
-    EXPECT_EQ(boxTexts(), (QStringList{"disk full.", "Unknown failure."}));
+    EXPECT_EQ(boxTexts(), (QStringList{"disk full.", "Out of memory.", "Unknown failure."}));
 }
 
 TEST_F(ErrorBoundaryTest, WorkDoneBeforeTheFailureStays)

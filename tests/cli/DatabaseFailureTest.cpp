@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace kontrola::cli {
 namespace {
 
@@ -60,6 +62,8 @@ TEST(DatabaseFailureText, LeadsWithWhatAndWhere)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(databaseFailureText(engine::Error(c.message), "IBZorvak", c.target), c.expected);
     }
+    EXPECT_EQ(databaseFailureText(std::bad_alloc(), "IBZorvak", server()), "Out of memory (" + where + ")");
+
     // The lock folder: the group and adduser, with the user's own name.
     const std::string lock = databaseFailureText(engine::Error("The alias IBZorvak could not connect to \"/x.fdb\":\n"
         "operating system directive access failed\n-Permission denied\n-/tmp/firebird/"), "IBZorvak", mappedFile());
