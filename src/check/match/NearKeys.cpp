@@ -122,7 +122,8 @@ void deletableOf(std::u32string_view text, const WordRule& rule, Deletable& out)
 }
 
 // The filings of a key under a word rule: those fileKey makes of the same
-// deletable characters.
+// deletable characters, counting those it files once for a run of equal
+// characters as many times as the run is long (room to spare, never short).
 std::size_t deletedTextsByWords(std::string_view words, int distance, const WordRule& rule)
 {
     std::u32string text;
@@ -137,6 +138,81 @@ std::size_t deletedTextsByWords(std::string_view words, int distance, const Word
         for (const std::uint32_t next : deletable.next)
             total += count - next;
     return total;
+}
+
+// Under a word rule a key is a set of words, hashed as the sum of its
+// words' mixed hashes, whatever their order: a misspelling may move its
+// word among the others of the sorted key ("lisinovic mirela" and "mirela
+// tisinovic"), and the texts the two keys share after a deletion in that
+// word are the same words in another order. Calls keep(unmixed) for the
+// key and each text of up to `distance` deletions the rule allows, with
+// `prefix` and `power` those of `text`.
+template <typename Keep>
+void fileWordDeletions(std::u32string_view text, int distance, const WordRule& rule,
+    const std::vector<std::uint64_t>& prefix, const std::vector<std::uint64_t>& power, std::uint64_t formsHash,
+    Keep& keep)
+{
+    const auto piece = [&](std::size_t from, std::size_t to) { return prefix[to] - prefix[from] * power[to - from]; };
+    const std::size_t n = text.size();
+    // Each character's word, as [start, end) of the text, and the words' mixed hashes.
+    thread_local std::vector<std::uint32_t> startOf, endOf;
+    thread_local std::vector<std::uint64_t> mixedOf, drop;
+    startOf.resize(n);
+    endOf.resize(n);
+    mixedOf.resize(n);
+    drop.resize(n);
+    std::uint64_t whole = 0;
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start;
+        while (end < n && text[end] != U' ')
+            ++end;
+        const std::uint64_t mixed = finalMix(piece(start, end));
+        whole += mixed;
+        for (std::size_t k = start; k < end; ++k) {
+            startOf[k] = static_cast<std::uint32_t>(start);
+            endOf[k] = static_cast<std::uint32_t>(end);
+            mixedOf[k] = mixed;
+        }
+        start = end + 1;
+    }
+    keep(whole ^ formsHash);
+    if (distance == 0)
+        return;
+    thread_local Deletable deletable;
+    deletableOf(text, rule, deletable);
+    const std::size_t count = deletable.at.size();
+    // A character like the one before it in its word deletes to the same
+    // text as that one: filed once, as the same text many times over would
+    // crowd one bucket ("ll", "ss", and runs of a small alphabet).
+    const auto again = [&](std::size_t k) { return k > startOf[k] && text[k] == text[k - 1]; };
+    for (const std::uint32_t k : deletable.at) {
+        const std::size_t end = endOf[k];
+        drop[k] = finalMix(piece(startOf[k], k) * power[end - k - 1] + piece(k + 1, end)) - mixedOf[k];
+        if (!again(k))
+            keep((whole + drop[k]) ^ formsHash);
+    }
+    if (distance == 1)
+        return;
+    for (std::size_t a = 0; a < count; ++a) {
+        const std::uint32_t i = deletable.at[a];
+        if (again(i))
+            continue;
+        for (std::size_t b = deletable.next[a]; b < count; ++b) {
+            const std::uint32_t j = deletable.at[b];
+            if (j >= endOf[i]) {
+                if (!again(j))
+                    keep((whole + drop[i] + drop[j]) ^ formsHash);
+                continue;
+            }
+            if (j > i + 1 && again(j))
+                continue;
+            // Both in one word.
+            const std::size_t end = endOf[i];
+            const std::uint64_t twice = (piece(startOf[i], i) * power[j - i - 1] + piece(i + 1, j)) * power[end - j - 1]
+                + piece(j + 1, end);
+            keep((whole - mixedOf[i] + finalMix(twice)) ^ formsHash);
+        }
+    }
 }
 
 // Calls keep(unmixed) for the key and every text up to `distance`
@@ -168,25 +244,7 @@ void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, K
     if (distance == 0)
         return;
     if (rule) {
-        thread_local Deletable deletable;
-        deletableOf(text, *rule, deletable);
-        const std::size_t count = deletable.at.size();
-        for (const std::uint32_t k : deletable.at) {
-            drop[k] = (prefix[k] - prefix[k + 1]) * power[n - 1 - k];
-            keep((whole + drop[k]) ^ formsHash);
-        }
-        if (distance == 1)
-            return;
-        for (std::size_t a = 0; a < count; ++a) {
-            // The last of them has none after it (nor has the text, so the
-            // hash of the text without it is not to be made).
-            if (deletable.next[a] >= count)
-                continue;
-            const std::uint32_t i = deletable.at[a];
-            const std::uint64_t first = whole + (prefix[i] - prefix[i + 1]) * power[n - 2 - i];
-            for (std::size_t b = deletable.next[a]; b < count; ++b)
-                keep((first + drop[deletable.at[b]]) ^ formsHash);
-        }
+        fileWordDeletions(text, distance, *rule, prefix, power, formsHash, keep);
         return;
     }
     for (std::size_t k = 0; k < n; ++k) {
@@ -291,11 +349,17 @@ void fileSegments(const NearKeys::KeyText& key, std::size_t shortest, std::u32st
 
 // Whether two keys lie within the distance: equal legal forms, words
 // measured. Equal filing hashes alone prove neither.
-bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance)
+bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance, const WordRule* rule)
 {
     thread_local std::u32string one, other;
     if (a.forms != b.forms)
         return false;
+    // Under a word rule, word by word: a misspelt word may stand elsewhere
+    // among the others, so the texts may be far apart character by character.
+    if (rule) {
+        ChangedWord changed[2];
+        return wordEdits(a.words, b.words, distance, *rule, changed) <= distance;
+    }
     decodeUtf8(a.words, one);
     decodeUtf8(b.words, other);
     return boundedEditDistance(one, other, distance) <= distance;
@@ -531,7 +595,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
                             for (std::size_t y = 0; y < x; ++y) {
                                 if (everyPair_) {
                                     if (!found.contains(nodes[x], nodes[y]) && !joined(nodes[x], nodes[y])
-                                        && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
+                                        && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_, rule))) {
                                         found.insert(nodes[x], nodes[y]);
                                         pairs[t].emplace_back(
                                             std::min(nodes[x], nodes[y]), std::max(nodes[x], nodes[y]));
@@ -539,7 +603,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
                                     continue;
                                 }
                                 const std::uint32_t a = forest.root(nodes[y]), b = forest.root(nodes[x]);
-                                if (a != b && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
+                                if (a != b && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_, rule))) {
                                     forest.parent[std::max(a, b)] = std::min(a, b) + 1;
                                     pairs[t].emplace_back(nodes[y], nodes[x]);
                                 }
@@ -643,7 +707,7 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
                     const auto other = static_cast<std::uint32_t>(filings[a]);
                     if (everyPair_ && found.contains(one, other))
                         continue;
-                    if (!joined(one, other) && (++measured_, within(texts(one), texts(other), distance_))) {
+                    if (!joined(one, other) && (++measured_, within(texts(one), texts(other), distance_, rule))) {
                         if (everyPair_)
                             found.insert(one, other);
                         near(one, other);
@@ -696,7 +760,7 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
                     const auto one = static_cast<std::uint32_t>(filings[a]);
                     const auto other = static_cast<std::uint32_t>(filings[b]);
                     if (one != other && !joined(one, other)
-                        && (++measured_, within(texts(one), texts(other), segmentDistance)))
+                        && (++measured_, within(texts(one), texts(other), segmentDistance, wordRule_ ? &*wordRule_ : nullptr)))
                         near(one, other);
                 }
             run = end;
