@@ -347,6 +347,40 @@ void fileSegments(const NearKeys::KeyText& key, std::size_t shortest, std::u32st
     }
 }
 
+// Under a word rule a long key's words are a set, and a misspelling may
+// move its word anywhere among the others: its segments would all shift.
+// Its words are dealt instead into six groups by their hashes, so a word
+// lands in the same group in every key. The two words two edits may change
+// in a key and the two they become touch four groups at most, and two keys
+// within the distance share the whole of two others: a key is filed, and
+// looks up, under each pair of its groups (keep(hash, false) and
+// keep(hash, true)), 30 filings whatever its length.
+constexpr std::size_t wordGroupCount = 6;
+template <typename Keep>
+void fileWordGroups(const NearKeys::KeyText& key, Keep&& keep)
+{
+    const std::uint64_t formsHash = formsHashOf(key.forms);
+    std::uint64_t groups[wordGroupCount] = {};
+    for (std::string_view words = key.words; !words.empty();) {
+        const std::size_t blank = words.find(' ');
+        std::uint64_t h = 0;
+        for (const char c : words.substr(0, blank))
+            h = h * base + static_cast<unsigned char>(c) + 1;
+        h = finalMix(h);
+        groups[(h >> 32) % wordGroupCount] += finalMix(h ^ 0x6A09E667F3BCC909ull);
+        if (blank == std::string_view::npos)
+            break;
+        words.remove_prefix(blank + 1);
+    }
+    for (std::size_t one = 0; one < wordGroupCount; ++one)
+        for (std::size_t other = one + 1; other < wordGroupCount; ++other) {
+            const std::uint64_t tag = finalMix(formsHash + (one * wordGroupCount + other) * 0x9E3779B97F4A7C15ull);
+            const std::uint64_t hash = finalMix(groups[one] + finalMix(groups[other] ^ tag));
+            keep(hash, false);
+            keep(hash, true);
+        }
+}
+
 // Whether two keys lie within the distance: equal legal forms, words
 // measured. Equal filing hashes alone prove neither.
 bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance, const WordRule* rule)
@@ -733,14 +767,20 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
     std::u32string text;
     for (std::uint32_t slice = 0; slice < slices; ++slice) {
         std::size_t kept = 0;
-        for (const std::uint32_t node : segmentNodes_)
-            fileSegments(texts(node), deletionsUpTo_ - 1, text, [&](std::uint64_t hash, bool looking) {
-                if (((hash >> 32) * slices) >> 32 != slice)
-                    return;
-                if (kept == filings.size())
-                    filings.resize(filings.size() + filings.size() / 2 + 1);
-                filings[kept++] = (hash >> 33) << 33 | std::uint64_t{looking} << 32 | node;
-            });
+        const auto keep = [&](std::uint32_t node, std::uint64_t hash, bool looking) {
+            if (((hash >> 32) * slices) >> 32 != slice)
+                return;
+            if (kept == filings.size())
+                filings.resize(filings.size() + filings.size() / 2 + 1);
+            filings[kept++] = (hash >> 33) << 33 | std::uint64_t{looking} << 32 | node;
+        };
+        for (const std::uint32_t node : segmentNodes_) {
+            const auto keepOf = [&](std::uint64_t hash, bool looking) { keep(node, hash, looking); };
+            if (wordRule_)
+                fileWordGroups(texts(node), keepOf);
+            else
+                fileSegments(texts(node), deletionsUpTo_ - 1, text, keepOf);
+        }
         mostFilingsHeld_ = std::max(mostFilingsHeld_, filings.size());
         // Equal filings, a key looking one text up in several places (as
         // "aaaa" does), come side by side and count once.
