@@ -154,13 +154,16 @@ void fileWordDeletions(std::u32string_view text, int distance, const WordRule& r
 {
     const auto piece = [&](std::size_t from, std::size_t to) { return prefix[to] - prefix[from] * power[to - from]; };
     const std::size_t n = text.size();
-    // Each character's word, as [start, end) of the text, and the words' mixed hashes.
-    thread_local std::vector<std::uint32_t> startOf, endOf;
-    thread_local std::vector<std::uint64_t> mixedOf, drop;
-    startOf.resize(n);
-    endOf.resize(n);
-    mixedOf.resize(n);
-    drop.resize(n);
+    struct Word {
+        std::uint32_t start, end;
+        std::uint64_t mixed;
+    };
+    thread_local std::vector<Word> words;
+    // What each deletion adds to the key's hash, word by word; `from[w]`
+    // is where word w's begin.
+    thread_local std::vector<std::uint64_t> drops;
+    thread_local std::vector<std::uint32_t> from;
+    words.clear();
     std::uint64_t whole = 0;
     for (std::size_t start = 0; start < n;) {
         std::size_t end = start;
@@ -168,49 +171,54 @@ void fileWordDeletions(std::u32string_view text, int distance, const WordRule& r
             ++end;
         const std::uint64_t mixed = finalMix(piece(start, end));
         whole += mixed;
-        for (std::size_t k = start; k < end; ++k) {
-            startOf[k] = static_cast<std::uint32_t>(start);
-            endOf[k] = static_cast<std::uint32_t>(end);
-            mixedOf[k] = mixed;
-        }
+        words.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), mixed});
         start = end + 1;
     }
     keep(whole ^ formsHash);
     if (distance == 0)
         return;
-    thread_local Deletable deletable;
-    deletableOf(text, rule, deletable);
-    const std::size_t count = deletable.at.size();
     // A character like the one before it in its word deletes to the same
     // text as that one: filed once, as the same text many times over would
     // crowd one bucket ("ll", "ss", and runs of a small alphabet).
-    const auto again = [&](std::size_t k) { return k > startOf[k] && text[k] == text[k - 1]; };
-    for (const std::uint32_t k : deletable.at) {
-        const std::size_t end = endOf[k];
-        drop[k] = finalMix(piece(startOf[k], k) * power[end - k - 1] + piece(k + 1, end)) - mixedOf[k];
-        if (!again(k))
-            keep((whole + drop[k]) ^ formsHash);
+    const auto again = [&](std::size_t k, std::size_t start) { return k > start && text[k] == text[k - 1]; };
+    drops.clear();
+    from.resize(words.size() + 1);
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        from[w] = static_cast<std::uint32_t>(drops.size());
+        const auto [start, end, mixed] = words[w];
+        if (end - start < rule.minimumLength)
+            continue;
+        for (std::size_t k = start; k < end; ++k)
+            if (!again(k, start)) {
+                drops.push_back(finalMix(piece(start, k) * power[end - k - 1] + piece(k + 1, end)) - mixed);
+                keep((whole + drops.back()) ^ formsHash);
+            }
     }
+    from[words.size()] = static_cast<std::uint32_t>(drops.size());
     if (distance == 1)
         return;
-    for (std::size_t a = 0; a < count; ++a) {
-        const std::uint32_t i = deletable.at[a];
-        if (again(i))
+    const std::size_t count = drops.size();
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        // One deletion in this word, one in a later word.
+        for (std::size_t a = from[w]; a < from[w + 1]; ++a) {
+            const std::uint64_t first = whole + drops[a];
+            for (std::size_t b = from[w + 1]; b < count; ++b)
+                keep((first + drops[b]) ^ formsHash);
+        }
+        // Two in this word, where the rule lets two fall.
+        const auto [start, end, mixed] = words[w];
+        if (end - start < rule.minimumLength + rule.longerPerEdit)
             continue;
-        for (std::size_t b = deletable.next[a]; b < count; ++b) {
-            const std::uint32_t j = deletable.at[b];
-            if (j >= endOf[i]) {
-                if (!again(j))
-                    keep((whole + drop[i] + drop[j]) ^ formsHash);
+        for (std::size_t i = start; i < end; ++i) {
+            if (again(i, start))
                 continue;
+            for (std::size_t j = i + 1; j < end; ++j) {
+                if (j > i + 1 && text[j] == text[j - 1])
+                    continue;
+                const std::uint64_t twice =
+                    (piece(start, i) * power[j - i - 1] + piece(i + 1, j)) * power[end - j - 1] + piece(j + 1, end);
+                keep((whole - mixed + finalMix(twice)) ^ formsHash);
             }
-            if (j > i + 1 && again(j))
-                continue;
-            // Both in one word.
-            const std::size_t end = endOf[i];
-            const std::uint64_t twice = (piece(startOf[i], i) * power[j - i - 1] + piece(i + 1, j)) * power[end - j - 1]
-                + piece(j + 1, end);
-            keep((whole - mixedOf[i] + finalMix(twice)) ^ formsHash);
         }
     }
 }
