@@ -97,6 +97,9 @@ TEST_F(CheckRun, OutputCutMidLineSaysTheLastLineMayBeCut)
 // once, and the previous report stays.
 TEST_F(CheckRun, NoThreadToStartIsAFailureWithAMessage)
 {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer lays out its own memory and stops at a stack limit beyond any mapping";
+#endif
     const auto folder = paradoxDatabase("one", {"Mlin", "MLIN"});
     writeEngineConfig("[alias IBZorvak]\nTYPE = STANDARD\nPATH = " + folder.string() + "\n");
     const auto report = dir() / "report.txt";
