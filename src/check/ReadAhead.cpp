@@ -7,7 +7,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -141,6 +143,23 @@ void nameBatch(Batch& batch)
     }
 }
 
+// A batch of the records from the cursor on, named.
+void fillBatch(engine::Table& table, bool identity, Batch& batch)
+{
+    while (!table.eof() && batch.ends.size() < batchRecords && batch.text.size() < batchText) {
+        const std::size_t index = batch.ends.size();
+        if (identity) {
+            if (batch.keys.size() <= index)
+                batch.keys.resize(index + 1);
+            readRecordKey(table, batch.keys[index]);
+        }
+        table.appendFieldText("Naziv", batch.text);
+        batch.ends.push_back(static_cast<std::uint32_t>(batch.text.size()));
+        table.next();
+    }
+    nameBatch(batch);
+}
+
 void readBatches(engine::Table& table, bool identity, NamePreparer* preparer, Handover& handover)
 {
     Batch* batch = nullptr;
@@ -149,18 +168,7 @@ void readBatches(engine::Table& table, bool identity, NamePreparer* preparer, Ha
             batch = handover.takeFree();
             if (!batch)
                 return;
-            while (!table.eof() && batch->ends.size() < batchRecords && batch->text.size() < batchText) {
-                const std::size_t index = batch->ends.size();
-                if (identity) {
-                    if (batch->keys.size() <= index)
-                        batch->keys.resize(index + 1);
-                    readRecordKey(table, batch->keys[index]);
-                }
-                table.appendFieldText("Naziv", batch->text);
-                batch->ends.push_back(static_cast<std::uint32_t>(batch->text.size()));
-                table.next();
-            }
-            nameBatch(*batch);
+            fillBatch(table, identity, *batch);
             if (preparer) {
                 const std::span<const std::string_view> names = batch->names;
                 preparer->prepare(names.first(handover.preparedShare(names.size())), *batch->prepared);
@@ -213,7 +221,30 @@ void readAhead(engine::Table& table, bool identity, std::uint64_t position, Name
     const ReadBatch& each)
 {
     Handover handover(preparer);
-    Worker worker(table, identity, preparer, handover);
+    std::optional<Worker> worker;
+    try {
+        worker.emplace(table, identity, preparer, handover);
+    } catch (const std::system_error&) {
+        // No thread can be started (a limit of tasks or memory): the same
+        // batches, read on this thread.
+        Batch batch;
+        while (!table.eof()) {
+            batch.reset();
+            std::exception_ptr failure;
+            try {
+                fillBatch(table, identity, batch);
+            } catch (...) {
+                // The names read before it first, as from the worker.
+                failure = std::current_exception();
+                nameBatch(batch);
+            }
+            each(batch.names, position + 1, std::span(batch.keys).first(identity ? batch.names.size() : 0), nullptr);
+            position += batch.names.size();
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+        return;
+    }
     for (;;) {
         Batch* batch = handover.takeFull();
         const std::span<const std::string_view> names = batch->names;

@@ -28,6 +28,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace kontrola::cli {
@@ -155,13 +157,18 @@ std::optional<std::string> connectFailure(engine::Database& database, const std:
 }
 
 // Connects to each company that fits the alias, up to `jobs` at once, each
-// job on a connection of its own, and gives each company's failure in
-// register order. A stop (or any failure that is not the company's own)
-// ends every job and is thrown here once all have ended.
-std::vector<std::optional<std::string>> connectCompanies(const std::vector<PlannedCompany>& companies,
-    const std::string& alias, const std::vector<std::string>& own, int jobs)
+// job on a connection of its own, and calls `failed(i, message)` for each
+// company that cannot be connected to, in register order, as soon as it and
+// every company before it are done (one call at a time): a signal keeps the
+// findings so far, as with one job. A stop (or any failure that is not the
+// company's own) ends every job and is thrown here once all have ended.
+void connectCompanies(const std::vector<PlannedCompany>& companies, const std::string& alias,
+    const std::vector<std::string>& own, int jobs, const std::function<void(std::size_t, const std::string&)>& failed)
 {
     std::vector<std::optional<std::string>> failures(companies.size());
+    std::vector<char> done(companies.size(), 0);
+    std::size_t told = 0;
+    std::mutex telling;
     std::atomic<std::size_t> next{0};
     const auto threads = static_cast<unsigned>(
         std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), std::max<std::size_t>(companies.size(), 1)));
@@ -171,18 +178,22 @@ std::vector<std::optional<std::string>> connectCompanies(const std::vector<Plann
         try {
             engine::Database database;
             for (std::size_t i; (i = next++) < companies.size();) {
-                if (companies[i].misfit)
-                    continue;
-                std::vector<std::string> lines = own;
-                lines.push_back(companies[i].line);
-                failures[i] = connectFailure(database, alias, lines, companies[i].target);
+                if (!companies[i].misfit) {
+                    std::vector<std::string> lines = own;
+                    lines.push_back(companies[i].line);
+                    failures[i] = connectFailure(database, alias, lines, companies[i].target);
+                }
+                const std::lock_guard lock(telling);
+                done[i] = 1;
+                for (; told < companies.size() && done[told]; ++told)
+                    if (failures[told])
+                        failed(told, *failures[told]);
             }
         } catch (...) {
             next = companies.size(); // the other jobs take no more
             throw;
         }
     });
-    return failures;
 }
 
 // The lines the check gives a connection of this driver, as the check run does.
@@ -335,13 +346,12 @@ private:
         if (!options_.connect)
             return;
         const std::vector<std::string> own = setup->ownLines(true, logins(setup->window.kind()));
-        const std::vector<std::optional<std::string>> failures =
-            connectCompanies(companies, setup->alias.name, own, options_.jobs);
-        for (std::size_t i = 0; i < companies.size(); ++i)
-            if (failures[i])
+        connectCompanies(companies, setup->alias.name, own, options_.jobs,
+            [&](std::size_t i, const std::string& failure) {
                 findings_.add(where + ": record " + std::to_string(companies[i].record) + " (company \""
                         + messageText(companies[i].name) + "\")",
-                    "cannot connect to " + messageText(companies[i].target.text()) + ": " + *failures[i]);
+                    "cannot connect to " + messageText(companies[i].target.text()) + ": " + failure);
+            });
     }
 
     int finish(const engine::EngineConfig* config)

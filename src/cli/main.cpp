@@ -17,6 +17,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace kontrola;
@@ -67,7 +68,14 @@ int main(int argc, char** argv)
     const bool outputOpen = cli::openStandardDescriptors();
 
     engine::prepareDrivers(); // before any thread
-    cli::stopOnSignals();
+    try {
+        cli::stopOnSignals();
+    } catch (const std::system_error& failure) {
+        // No thread can be started (a limit of tasks or memory): a run that a
+        // signal could not stop cleanly is not started.
+        reportAtBoundary(cli::failureText("Cannot start a thread: " + failure.code().message()));
+        return cli::exitFailure;
+    }
     // Report lines go out as they are found but in blocks, not one write each.
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);

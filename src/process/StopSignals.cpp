@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 namespace kontrola::process {
@@ -23,13 +24,19 @@ void takeSignals(std::initializer_list<int> taken, std::function<void(int)> onSi
     // An ignored signal is blocked and taken too, so no handler a library
     // installs runs for it, and then dropped.
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set, ignored, onSignal = std::move(onSignal)] {
-        for (;;) {
-            int signal = 0;
-            if (sigwait(&set, &signal) == 0 && !sigismember(&ignored, signal))
-                onSignal(signal);
-        }
-    }).detach();
+    try {
+        std::thread([set, ignored, onSignal = std::move(onSignal)] {
+            for (;;) {
+                int signal = 0;
+                if (sigwait(&set, &signal) == 0 && !sigismember(&ignored, signal))
+                    onSignal(signal);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // Nobody would take them: the signals end the program as before.
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        throw;
+    }
 }
 
 } // namespace kontrola::process

@@ -13,6 +13,9 @@ namespace kontrola::process {
 // after it, and a handler a library installs later (the Firebird client
 // catches SIGINT and SIGTERM) never runs. A signal the program was started
 // with ignored (a background job's SIGINT) stays ignored.
+//
+// std::system_error, the signals left as they were, when the thread cannot
+// be started.
 void takeSignals(std::initializer_list<int> taken, std::function<void(int)> onSignal);
 
 } // namespace kontrola::process

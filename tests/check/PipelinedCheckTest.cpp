@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <limits>
+#include <system_error>
 
 namespace kontrola::checktest {
 namespace {
@@ -162,6 +165,37 @@ TEST_F(PipelinedCheckTest, EachMatchModeGivesTheSameReportInTwoThreads)
                         << ", read ahead after " << after;
                 }
         }
+}
+
+// Where no thread can be started (a limit of tasks or memory), the check
+// reads on its own thread: the same report, not a failure.
+TEST_F(PipelinedCheckTest, WithoutAThreadToReadAheadTheCheckReadsAlone)
+{
+    const std::size_t rows = check::CheckOptions::defaultReadAheadAfter + 5000;
+    largeTable(rows).write(subjekt());
+    for (const auto match : {check::MatchMode::Exact, check::MatchMode::Similar}) {
+        IdentityReport aloneInto;
+        const Outcome alone = run(aloneInto, {.match = match, .recordIdentity = true, .readAheadAfter = never});
+        ASSERT_TRUE(alone.failure.empty()) << alone.failure;
+        // New threads get a stack larger than any mapping, so none starts.
+        pthread_attr_t attributes, before;
+        ASSERT_EQ(pthread_getattr_default_np(&before), 0);
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, std::size_t{1} << 50);
+        ASSERT_EQ(pthread_setattr_default_np(&attributes), 0);
+        IdentityReport into;
+        Outcome outcome;
+        try {
+            outcome = run(into, {.match = match, .recordIdentity = true, .readAheadAfter = 0});
+        } catch (const std::system_error& failure) {
+            outcome.failure = failure.what();
+        }
+        pthread_setattr_default_np(&before);
+        pthread_attr_destroy(&attributes);
+        pthread_attr_destroy(&before);
+        EXPECT_EQ(outcome.failure, "") << "match mode " << static_cast<int>(match);
+        EXPECT_EQ(outcome.lines, alone.lines) << "match mode " << static_cast<int>(match);
+    }
 }
 
 // The file ends inside a block far into the table: the lines before the

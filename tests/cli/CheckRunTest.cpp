@@ -92,6 +92,27 @@ TEST_F(CheckRun, OutputCutMidLineSaysTheLastLineMayBeCut)
     EXPECT_NE(written.back(), '\n');
 }
 
+// Where no thread can be started (a service's limit of tasks, memory that
+// ran out), signals could not be taken: the run fails with a message at
+// once, and the previous report stays.
+TEST_F(CheckRun, NoThreadToStartIsAFailureWithAMessage)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer lays out its own memory and stops at a stack limit beyond any mapping";
+#endif
+    const auto folder = paradoxDatabase("one", {"Mlin", "MLIN"});
+    writeEngineConfig("[alias IBZorvak]\nTYPE = STANDARD\nPATH = " + folder.string() + "\n");
+    const auto report = dir() / "report.txt";
+    std::ofstream(report) << "previous\n";
+    ChildSetup limited;
+    limited.noThreads = true;
+    const auto result = run({"--one-database", "--match", "similar", "-o", report.string()}, limited);
+    EXPECT_EQ(result.err, "kontrola-check: Cannot start a thread: Resource temporarily unavailable.\n");
+    EXPECT_EQ(result.exitStatus, 2);
+    std::ifstream in(report);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "previous\n");
+}
+
 TEST_F(CheckRun, UnknownAliasFailsAsTheErrorBoxWouldShowIt)
 {
     writeEngineConfig(firebirdAlias("Other", dir() / "x.fdb"));

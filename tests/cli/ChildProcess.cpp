@@ -133,6 +133,10 @@ ChildResult runChild(const ChildSetup& setup)
             ::setrlimit(RLIMIT_FSIZE, &limit);
             std::signal(SIGXFSZ, SIG_IGN);
         }
+        if (setup.noThreads) {
+            const rlimit limit{rlim_t{1} << 50, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_STACK, &limit);
+        }
         if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0)
             ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());

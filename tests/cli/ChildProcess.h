@@ -28,6 +28,10 @@ struct ChildSetup {
     // (RLIMIT_FSIZE), and starts with SIGXFSZ ignored: a write beyond fails
     // with EFBIG, as on a disk that fills.
     long fileSizeLimit = 0;
+    // When set, the program starts with a stack limit (RLIMIT_STACK) larger
+    // than any mapping: glibc gives each new thread a stack of that size, so
+    // no thread can be started, as under a full limit of tasks or memory.
+    bool noThreads = false;
     // When set, the program starts in this folder instead of the test's.
     std::string workingDirectory;
 };

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <functional>
+#include <thread>
 
 namespace kontrola::stoptest {
 namespace {
@@ -178,6 +179,35 @@ TEST_F(StopCommandLine, SignalAfterACheckKeepsItsWholeReport)
     EXPECT_THAT(result.out, StartsWith("Pod: Alfa <---> "));
 }
 
+
+// --check-config --connect: a company's finding is printed once it and
+// every company before it are connected to, in register order, so a signal
+// while a silent server holds a later one keeps the findings so far, and
+// none out of order, with one job and with several.
+TEST_F(StopCommandLine, SignalWhileConnectingKeepsTheFindingsSoFar)
+{
+    writeEngineConfig(folder(), firebirdAlias("IBZorvak", large().string(), "CONNECT TIMEOUT = 120"));
+    fs::create_directories(folder() / "c");
+    const fs::path registerFile = folder() / "c" / "Podjetje.DB";
+    for (const char* jobs : {"1", "3"}) {
+        SilentListener silent;
+        writeRegisterFile(registerFile,
+            {{"Alfa", "SERVER NAME=" + (folder() / "alfa-missing.fdb").string()},
+                {"Beta", "SERVER NAME=127.0.0.1/" + std::to_string(silent.port()) + ":/srv/beta.fdb"},
+                {"Gama", "SERVER NAME=" + (folder() / "gama-missing.fdb").string()}});
+        auto program = start({"--alias", "IBZorvak", "--check-config", "--connect", "--jobs", jobs});
+        ASSERT_TRUE(silent.waitForClient()) << program->finish().err;
+        // Alfa's missing file fails at once; with three jobs, Gama's too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        program->signal(SIGINT);
+        const auto result = program->finish(std::chrono::seconds(30), false);
+        EXPECT_EQ(result.exitStatus, 130) << jobs << " jobs";
+        EXPECT_EQ(result.err, "kontrola-check: interrupted\n") << jobs << " jobs";
+        EXPECT_THAT(result.out, StartsWith(registerFile.string() + ": record 1 (company \"Alfa\"): cannot connect to "
+            "file " + (folder() / "alfa-missing.fdb").string())) << jobs << " jobs";
+        EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << jobs << " jobs: " << result.out;
+    }
+}
 
 // The reader of the report has stopped (a pager left waiting, a stalled
 // ssh): the pipe is full and lines wait in the program's buffer while it

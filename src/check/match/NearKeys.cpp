@@ -122,7 +122,8 @@ void deletableOf(std::u32string_view text, const WordRule& rule, Deletable& out)
 }
 
 // The filings of a key under a word rule: those fileKey makes of the same
-// deletable characters.
+// deletable characters, counting those it files once for a run of equal
+// characters as many times as the run is long (room to spare, never short).
 std::size_t deletedTextsByWords(std::string_view words, int distance, const WordRule& rule)
 {
     std::u32string text;
@@ -137,6 +138,89 @@ std::size_t deletedTextsByWords(std::string_view words, int distance, const Word
         for (const std::uint32_t next : deletable.next)
             total += count - next;
     return total;
+}
+
+// Under a word rule a key is a set of words, hashed as the sum of its
+// words' mixed hashes, whatever their order: a misspelling may move its
+// word among the others of the sorted key ("lisinovic mirela" and "mirela
+// tisinovic"), and the texts the two keys share after a deletion in that
+// word are the same words in another order. Calls keep(unmixed) for the
+// key and each text of up to `distance` deletions the rule allows, with
+// `prefix` and `power` those of `text`.
+template <typename Keep>
+void fileWordDeletions(std::u32string_view text, int distance, const WordRule& rule,
+    const std::vector<std::uint64_t>& prefix, const std::vector<std::uint64_t>& power, std::uint64_t formsHash,
+    Keep& keep)
+{
+    const auto piece = [&](std::size_t from, std::size_t to) { return prefix[to] - prefix[from] * power[to - from]; };
+    const std::size_t n = text.size();
+    struct Word {
+        std::uint32_t start, end;
+        std::uint64_t mixed;
+    };
+    thread_local std::vector<Word> words;
+    // What each deletion adds to the key's hash, word by word; `from[w]`
+    // is where word w's begin.
+    thread_local std::vector<std::uint64_t> drops;
+    thread_local std::vector<std::uint32_t> from;
+    words.clear();
+    std::uint64_t whole = 0;
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start;
+        while (end < n && text[end] != U' ')
+            ++end;
+        const std::uint64_t mixed = finalMix(piece(start, end));
+        whole += mixed;
+        words.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), mixed});
+        start = end + 1;
+    }
+    keep(whole ^ formsHash);
+    if (distance == 0)
+        return;
+    // A character like the one before it in its word deletes to the same
+    // text as that one: filed once, as the same text many times over would
+    // crowd one bucket ("ll", "ss", and runs of a small alphabet).
+    const auto again = [&](std::size_t k, std::size_t start) { return k > start && text[k] == text[k - 1]; };
+    drops.clear();
+    from.resize(words.size() + 1);
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        from[w] = static_cast<std::uint32_t>(drops.size());
+        const auto [start, end, mixed] = words[w];
+        if (end - start < rule.minimumLength)
+            continue;
+        for (std::size_t k = start; k < end; ++k)
+            if (!again(k, start)) {
+                drops.push_back(finalMix(piece(start, k) * power[end - k - 1] + piece(k + 1, end)) - mixed);
+                keep((whole + drops.back()) ^ formsHash);
+            }
+    }
+    from[words.size()] = static_cast<std::uint32_t>(drops.size());
+    if (distance == 1)
+        return;
+    const std::size_t count = drops.size();
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        // One deletion in this word, one in a later word.
+        for (std::size_t a = from[w]; a < from[w + 1]; ++a) {
+            const std::uint64_t first = whole + drops[a];
+            for (std::size_t b = from[w + 1]; b < count; ++b)
+                keep((first + drops[b]) ^ formsHash);
+        }
+        // Two in this word, where the rule lets two fall.
+        const auto [start, end, mixed] = words[w];
+        if (end - start < rule.minimumLength + rule.longerPerEdit)
+            continue;
+        for (std::size_t i = start; i < end; ++i) {
+            if (again(i, start))
+                continue;
+            for (std::size_t j = i + 1; j < end; ++j) {
+                if (j > i + 1 && text[j] == text[j - 1])
+                    continue;
+                const std::uint64_t twice =
+                    (piece(start, i) * power[j - i - 1] + piece(i + 1, j)) * power[end - j - 1] + piece(j + 1, end);
+                keep((whole - mixed + finalMix(twice)) ^ formsHash);
+            }
+        }
+    }
 }
 
 // Calls keep(unmixed) for the key and every text up to `distance`
@@ -168,25 +252,7 @@ void fileKey(const NearKeys::KeyText& key, int distance, std::u32string& text, K
     if (distance == 0)
         return;
     if (rule) {
-        thread_local Deletable deletable;
-        deletableOf(text, *rule, deletable);
-        const std::size_t count = deletable.at.size();
-        for (const std::uint32_t k : deletable.at) {
-            drop[k] = (prefix[k] - prefix[k + 1]) * power[n - 1 - k];
-            keep((whole + drop[k]) ^ formsHash);
-        }
-        if (distance == 1)
-            return;
-        for (std::size_t a = 0; a < count; ++a) {
-            // The last of them has none after it (nor has the text, so the
-            // hash of the text without it is not to be made).
-            if (deletable.next[a] >= count)
-                continue;
-            const std::uint32_t i = deletable.at[a];
-            const std::uint64_t first = whole + (prefix[i] - prefix[i + 1]) * power[n - 2 - i];
-            for (std::size_t b = deletable.next[a]; b < count; ++b)
-                keep((first + drop[deletable.at[b]]) ^ formsHash);
-        }
+        fileWordDeletions(text, distance, *rule, prefix, power, formsHash, keep);
         return;
     }
     for (std::size_t k = 0; k < n; ++k) {
@@ -289,13 +355,53 @@ void fileSegments(const NearKeys::KeyText& key, std::size_t shortest, std::u32st
     }
 }
 
+// Under a word rule a long key's words are a set, and a misspelling may
+// move its word anywhere among the others: its segments would all shift.
+// Its words are dealt instead into six groups by their hashes, so a word
+// lands in the same group in every key. The two words two edits may change
+// in a key and the two they become touch four groups at most, and two keys
+// within the distance share the whole of two others: a key is filed, and
+// looks up, under each pair of its groups (keep(hash, false) and
+// keep(hash, true)), 30 filings whatever its length.
+constexpr std::size_t wordGroupCount = 6;
+template <typename Keep>
+void fileWordGroups(const NearKeys::KeyText& key, Keep&& keep)
+{
+    const std::uint64_t formsHash = formsHashOf(key.forms);
+    std::uint64_t groups[wordGroupCount] = {};
+    for (std::string_view words = key.words; !words.empty();) {
+        const std::size_t blank = words.find(' ');
+        std::uint64_t h = 0;
+        for (const char c : words.substr(0, blank))
+            h = h * base + static_cast<unsigned char>(c) + 1;
+        h = finalMix(h);
+        groups[(h >> 32) % wordGroupCount] += finalMix(h ^ 0x6A09E667F3BCC909ull);
+        if (blank == std::string_view::npos)
+            break;
+        words.remove_prefix(blank + 1);
+    }
+    for (std::size_t one = 0; one < wordGroupCount; ++one)
+        for (std::size_t other = one + 1; other < wordGroupCount; ++other) {
+            const std::uint64_t tag = finalMix(formsHash + (one * wordGroupCount + other) * 0x9E3779B97F4A7C15ull);
+            const std::uint64_t hash = finalMix(groups[one] + finalMix(groups[other] ^ tag));
+            keep(hash, false);
+            keep(hash, true);
+        }
+}
+
 // Whether two keys lie within the distance: equal legal forms, words
 // measured. Equal filing hashes alone prove neither.
-bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance)
+bool within(const NearKeys::KeyText& a, const NearKeys::KeyText& b, int distance, const WordRule* rule)
 {
     thread_local std::u32string one, other;
     if (a.forms != b.forms)
         return false;
+    // Under a word rule, word by word: a misspelt word may stand elsewhere
+    // among the others, so the texts may be far apart character by character.
+    if (rule) {
+        ChangedWord changed[2];
+        return wordEdits(a.words, b.words, distance, *rule, changed) <= distance;
+    }
     decodeUtf8(a.words, one);
     decodeUtf8(b.words, other);
     return boundedEditDistance(one, other, distance) <= distance;
@@ -531,7 +637,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
                             for (std::size_t y = 0; y < x; ++y) {
                                 if (everyPair_) {
                                     if (!found.contains(nodes[x], nodes[y]) && !joined(nodes[x], nodes[y])
-                                        && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
+                                        && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_, rule))) {
                                         found.insert(nodes[x], nodes[y]);
                                         pairs[t].emplace_back(
                                             std::min(nodes[x], nodes[y]), std::max(nodes[x], nodes[y]));
@@ -539,7 +645,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
                                     continue;
                                 }
                                 const std::uint32_t a = forest.root(nodes[y]), b = forest.root(nodes[x]);
-                                if (a != b && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_))) {
+                                if (a != b && (++measuredBy[t], within(texts(nodes[y]), texts(nodes[x]), distance_, rule))) {
                                     forest.parent[std::max(a, b)] = std::min(a, b) + 1;
                                     pairs[t].emplace_back(nodes[y], nodes[x]);
                                 }
@@ -643,7 +749,7 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
                     const auto other = static_cast<std::uint32_t>(filings[a]);
                     if (everyPair_ && found.contains(one, other))
                         continue;
-                    if (!joined(one, other) && (++measured_, within(texts(one), texts(other), distance_))) {
+                    if (!joined(one, other) && (++measured_, within(texts(one), texts(other), distance_, rule))) {
                         if (everyPair_)
                             found.insert(one, other);
                         near(one, other);
@@ -669,14 +775,20 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
     std::u32string text;
     for (std::uint32_t slice = 0; slice < slices; ++slice) {
         std::size_t kept = 0;
-        for (const std::uint32_t node : segmentNodes_)
-            fileSegments(texts(node), deletionsUpTo_ - 1, text, [&](std::uint64_t hash, bool looking) {
-                if (((hash >> 32) * slices) >> 32 != slice)
-                    return;
-                if (kept == filings.size())
-                    filings.resize(filings.size() + filings.size() / 2 + 1);
-                filings[kept++] = (hash >> 33) << 33 | std::uint64_t{looking} << 32 | node;
-            });
+        const auto keep = [&](std::uint32_t node, std::uint64_t hash, bool looking) {
+            if (((hash >> 32) * slices) >> 32 != slice)
+                return;
+            if (kept == filings.size())
+                filings.resize(filings.size() + filings.size() / 2 + 1);
+            filings[kept++] = (hash >> 33) << 33 | std::uint64_t{looking} << 32 | node;
+        };
+        for (const std::uint32_t node : segmentNodes_) {
+            const auto keepOf = [&](std::uint64_t hash, bool looking) { keep(node, hash, looking); };
+            if (wordRule_)
+                fileWordGroups(texts(node), keepOf);
+            else
+                fileSegments(texts(node), deletionsUpTo_ - 1, text, keepOf);
+        }
         mostFilingsHeld_ = std::max(mostFilingsHeld_, filings.size());
         // Equal filings, a key looking one text up in several places (as
         // "aaaa" does), come side by side and count once.
@@ -696,7 +808,7 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
                     const auto one = static_cast<std::uint32_t>(filings[a]);
                     const auto other = static_cast<std::uint32_t>(filings[b]);
                     if (one != other && !joined(one, other)
-                        && (++measured_, within(texts(one), texts(other), segmentDistance)))
+                        && (++measured_, within(texts(one), texts(other), segmentDistance, wordRule_ ? &*wordRule_ : nullptr)))
                         near(one, other);
                 }
             run = end;

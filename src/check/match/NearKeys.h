@@ -41,6 +41,9 @@ inline constexpr std::size_t nearKeysDeletionsUpTo = 255;
 // from where it was. A long key is filed under each pair of its segments
 // and looks up the pairs of texts where two segments of a key of its
 // length or up to two shorter would lie: 102 filings whatever its length.
+// Under a word rule, whose misspelt word may move among the others of a
+// sorted key, the segments are six groups of its words instead, each word
+// in the group its hash gives (30 filings).
 class NearKeys {
 public:
     // A key's words and legal forms, as UTF-8.

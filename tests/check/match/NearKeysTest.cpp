@@ -327,9 +327,9 @@ TEST(NearKeysTest, WithTheWordRuleFindsEveryPairTheRuleAllows)
         ChangedWord changed[2];
         for (std::uint32_t a = 0; a < count; ++a)
             for (std::uint32_t b = a + 1; b < count; ++b)
-                if (keys[a] != keys[b]
-                    && boundedEditDistance(icuDecoded(keys[a]), icuDecoded(keys[b]), distance) <= distance
-                    && wordEdits(keys[a], keys[b], distance, rule, changed) <= distance)
+                // Word by word only: a misspelt word may sort elsewhere
+                // among the others ("ačbbbb baaaaaa", "baaaaaa bbbbbbb").
+                if (keys[a] != keys[b] && wordEdits(keys[a], keys[b], distance, rule, changed) <= distance)
                     allowed.emplace(a, b);
         EXPECT_GE(allowed.size(), distance == 1 ? 300u : 600u) << "the keys must give pairs to find";
         // All at once, on one thread or two; in passes (some 5 at distance

@@ -1,5 +1,6 @@
 #include "check/exact/KeyCollator.h"
 #include "check/Finders.h"
+#include "check/match/NearKeys.h"
 #include "check/match/SimilarFinder.h"
 #include "check/match/SimilarGroups.h"
 #include "engine/Error.h"
@@ -136,6 +137,13 @@ TEST(SimilarFinderTest, Rules)
         {"a word found in no other name may be a misspelling of one that is", similar, 1,
             {"Dragan Kolarić", "Dragana Kolarić"},
             {"Dragan Kolarić <---> Dragana Kolarić | similar | dragan kolaric"}},
+        {"a misspelling that moves its word among the others of the name", similar, 2,
+            {"Mirela Lišinović", "Vrtec Mlinček", "MIRELA TIČINOVIĆ", "Mirela Tisinovic", "Kamnoseštvo Mlinček",
+                "Kamnoseštvo Alinček", "Vrtec Žlinček"},
+            {"Mirela Lišinović <---> MIRELA TIČINOVIĆ | similar | lisinovic mirela",
+                "Mirela Lišinović <---> Mirela Tisinovic | similar | lisinovic mirela",
+                "Kamnoseštvo Mlinček <---> Kamnoseštvo Alinček | similar | kamnosestvo mlincek",
+                "Vrtec Mlinček <---> Vrtec Žlinček | similar | mlincek vrtec"}},
         {"a short typo in a short name stays out; in a word of seven letters it is in", similar, 1,
             {"Občina Rakek", "Občina Raček", "PALOMAR d.o.o.", "PALMAR d.o.o."},
             {"PALOMAR d.o.o. <---> PALMAR d.o.o. | similar | palomar d.o.o."}},
@@ -220,6 +228,35 @@ TEST(SimilarFinderTest, Rules)
     };
     for (const auto& c : cases)
         EXPECT_EQ(check(c.mode, c.names, c.distance), c.lines) << c.what;
+}
+
+// A name of more words than are filed by their deletions (a register's
+// field of 255 characters holds it, a Firebird column may hold more): a
+// misspelling that moves its word from the first place among the others to
+// the last, or to the middle, is found as in a short name, at both
+// distances, and a word added is still no misspelling.
+TEST(SimilarFinderTest, AMisspeltWordMovesInAVeryLongName)
+{
+    // Words of nine letters, none starting with a or z.
+    std::string phrase;
+    std::uint32_t seed = 7;
+    for (int word = 0; word < 30; ++word) {
+        for (int letter = 0; letter < 9; ++letter) {
+            seed = seed * 1103515245u + 12345u;
+            phrase += static_cast<char>('b' + (seed >> 16) % 24);
+        }
+        phrase += ' ';
+    }
+    ASSERT_GT(phrase.size(), match::nearKeysDeletionsUpTo);
+    const std::vector<std::string> names{phrase + "Aisinovic", phrase + "Zisinovic", phrase + "Lisinovic",
+        phrase + "Aisinovic Kovacevic", "Kratko Aisinovica", "Kratko Zisinovica"};
+    for (const int distance : {1, 2}) {
+        const Lines lines = check(MatchMode::Similar, names, distance, true);
+        ASSERT_EQ(lines.size(), 3u) << "distance " << distance;
+        EXPECT_NE(lines[0].find(" | 1-2"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find(" | 1-3"), std::string::npos) << lines[1];
+        EXPECT_NE(lines[2].find("Kratko Aisinovica <---> Kratko Zisinovica"), std::string::npos) << lines[2];
+    }
 }
 
 // Similar groups are known only at the end; fingerprint groups at once.
