@@ -580,7 +580,7 @@ bool NearKeys::nearPairsAtOnce(const KeyTexts& texts, const std::function<bool(s
         held += 256 * shares[t].room;
     }
     mostFilingsHeld_ = std::max(mostFilingsHeld_, held);
-    const WordRule* const rule = wordRule_ ? &*wordRule_ : nullptr;
+    const WordRule* const rule = wordRule();
 
     std::uint32_t nodeCount = 0;
     for (const std::uint32_t node : nodes_)
@@ -689,7 +689,7 @@ void NearKeys::nearPairsBySlices(const KeyTexts& texts,
     const bool fewSlices = slices <= 8;
     Filings filings(std::min(filingsTotal_, filingsTotal_ / slices + filingsTotal_ / slices / 16 + 1024)), spare;
     std::u32string text;
-    const WordRule* const rule = wordRule_ ? &*wordRule_ : nullptr;
+    const WordRule* const rule = wordRule();
     PairSet found; // with every pair: those reported
     for (std::uint32_t slice = 0; slice < slices; ++slice) {
         std::size_t kept = 0;
@@ -773,6 +773,7 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
         std::min(segmentFilingsTotal_, segmentFilingsTotal_ / slices + segmentFilingsTotal_ / slices / 16 + 1024)),
         spare;
     std::u32string text;
+    const WordRule* const rule = wordRule();
     for (std::uint32_t slice = 0; slice < slices; ++slice) {
         std::size_t kept = 0;
         const auto keep = [&](std::uint32_t node, std::uint64_t hash, bool looking) {
@@ -784,7 +785,7 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
         };
         for (const std::uint32_t node : segmentNodes_) {
             const auto keepOf = [&](std::uint64_t hash, bool looking) { keep(node, hash, looking); };
-            if (wordRule_)
+            if (rule)
                 fileWordGroups(texts(node), keepOf);
             else
                 fileSegments(texts(node), deletionsUpTo_ - 1, text, keepOf);
@@ -808,7 +809,7 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
                     const auto one = static_cast<std::uint32_t>(filings[a]);
                     const auto other = static_cast<std::uint32_t>(filings[b]);
                     if (one != other && !joined(one, other)
-                        && (++measured_, within(texts(one), texts(other), segmentDistance, wordRule_ ? &*wordRule_ : nullptr)))
+                        && (++measured_, within(texts(one), texts(other), segmentDistance, rule)))
                         near(one, other);
                 }
             run = end;

@@ -106,6 +106,8 @@ private:
     void nearPairsBySegments(const KeyTexts& texts, const std::function<bool(std::uint32_t, std::uint32_t)>& joined,
         const std::function<void(std::uint32_t, std::uint32_t)>& near);
 
+    const WordRule* wordRule() const { return wordRule_ ? &*wordRule_ : nullptr; }
+
     int distance_;
     std::size_t filingsPerSlice_;
     std::size_t filingsAtOnce_;
