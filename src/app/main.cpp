@@ -9,13 +9,22 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
+#include <system_error>
 
 int main(int argc, char** argv)
 {
     using namespace kontrola::app;
     kontrola::engine::prepareDrivers(); // before any thread
-    closeOnSignals();
+    try {
+        closeOnSignals();
+    } catch (const std::system_error& failure) {
+        // No thread can be started (a limit of tasks or memory): a window
+        // that a signal could not close is not opened.
+        std::fprintf(stderr, "kontrola: Cannot start a thread: %s.\n", failure.code().message().c_str());
+        return 2;
+    }
     // The help, the version and a missing display need no window system.
     if (const auto status = answerWithoutWindow(argc, argv))
         return *status;

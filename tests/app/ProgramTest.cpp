@@ -66,5 +66,23 @@ TEST(Program, HelpVersionAndAMissingDisplayAnswerWithoutAWindow)
     }
 }
 
+// Where no thread can be started (a limit of tasks, memory that ran out),
+// the signals that close the window cannot be taken: the program says so
+// and ends, as kontrola-check does, instead of aborting.
+TEST(Program, NoThreadToStartIsAFailureWithAMessage)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer lays out its own memory and stops at a stack limit beyond any mapping";
+#endif
+    ChildSetup setup;
+    setup.args = {KONTROLA_EXE};
+    setup.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "offscreen"}};
+    setup.noThreads = true;
+    const auto result = clitest::runChild(setup);
+    EXPECT_EQ(result.err, "kontrola: Cannot start a thread: Resource temporarily unavailable.\n");
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+}
+
 } // namespace
 } // namespace kontrola::apptest
