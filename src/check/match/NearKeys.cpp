@@ -364,29 +364,58 @@ void fileSegments(const NearKeys::KeyText& key, std::size_t shortest, std::u32st
 // looks up, under each pair of its groups (keep(hash, false) and
 // keep(hash, true)), 30 filings whatever its length.
 constexpr std::size_t wordGroupCount = 6;
-template <typename Keep>
-void fileWordGroups(const NearKeys::KeyText& key, Keep&& keep)
+struct WordGroupSums {
+    std::uint64_t forms = 0; // the legal forms' hash
+    std::uint64_t sums[wordGroupCount] = {};
+};
+WordGroupSums wordGroupSums(const NearKeys::KeyText& key)
 {
-    const std::uint64_t formsHash = formsHashOf(key.forms);
-    std::uint64_t groups[wordGroupCount] = {};
+    WordGroupSums groups;
+    groups.forms = formsHashOf(key.forms);
     for (std::string_view words = key.words; !words.empty();) {
         const std::size_t blank = words.find(' ');
         std::uint64_t h = 0;
         for (const char c : words.substr(0, blank))
             h = h * base + static_cast<unsigned char>(c) + 1;
         h = finalMix(h);
-        groups[(h >> 32) % wordGroupCount] += finalMix(h ^ 0x6A09E667F3BCC909ull);
+        groups.sums[(h >> 32) % wordGroupCount] += finalMix(h ^ 0x6A09E667F3BCC909ull);
         if (blank == std::string_view::npos)
             break;
         words.remove_prefix(blank + 1);
     }
+    return groups;
+}
+// The filing of a key under groups `one` and `other` (one < other).
+std::uint64_t wordGroupFiling(const WordGroupSums& groups, std::size_t one, std::size_t other)
+{
+    const std::uint64_t tag = finalMix(groups.forms + (one * wordGroupCount + other) * 0x9E3779B97F4A7C15ull);
+    return finalMix(groups.sums[one] + finalMix(groups.sums[other] ^ tag));
+}
+template <typename Keep>
+void fileWordGroups(const WordGroupSums& groups, Keep&& keep)
+{
     for (std::size_t one = 0; one < wordGroupCount; ++one)
         for (std::size_t other = one + 1; other < wordGroupCount; ++other) {
-            const std::uint64_t tag = finalMix(formsHash + (one * wordGroupCount + other) * 0x9E3779B97F4A7C15ull);
-            const std::uint64_t hash = finalMix(groups[one] + finalMix(groups[other] ^ tag));
+            const std::uint64_t hash = wordGroupFiling(groups, one, other);
             keep(hash, false);
             keep(hash, true);
         }
+}
+// Two keys share the filings of every pair of groups they have alike, and
+// are measured under the first of those only: its hash, or nothing where
+// the two have fewer than two groups alike or other legal forms, and so
+// are never within the distance.
+std::optional<std::uint64_t> firstSharedFiling(const WordGroupSums& a, const WordGroupSums& b)
+{
+    if (a.forms != b.forms)
+        return std::nullopt;
+    std::size_t alike[2] = {}, found = 0;
+    for (std::size_t g = 0; g < wordGroupCount && found < 2; ++g)
+        if (a.sums[g] == b.sums[g])
+            alike[found++] = g;
+    if (found < 2)
+        return std::nullopt;
+    return wordGroupFiling(a, alike[0], alike[1]);
 }
 
 // Whether two keys lie within the distance: equal legal forms, words
@@ -765,30 +794,38 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
     const std::function<void(std::uint32_t, std::uint32_t)>& near)
 {
     // A filing: the top 31 bits of its hash, then whether it looks a
-    // segment up, then the key's number; sorted by the upper half, a run of
-    // one hash has its segments first and the texts looking them up after.
+    // segment up, then the key's place in segmentNodes_; sorted by the
+    // upper half, a run of one hash has its segments first and the texts
+    // looking them up after.
     const auto slices = static_cast<std::uint32_t>(
         std::max<std::size_t>(1, (segmentFilingsTotal_ + filingsPerSlice_ - 1) / filingsPerSlice_));
+    const auto sliceOf = [slices](std::uint64_t hash) {
+        return static_cast<std::uint32_t>(((hash >> 32) * slices) >> 32);
+    };
     std::vector<std::uint64_t> filings(
         std::min(segmentFilingsTotal_, segmentFilingsTotal_ / slices + segmentFilingsTotal_ / slices / 16 + 1024)),
         spare;
     std::u32string text;
     const WordRule* const rule = wordRule();
+    // Under a word rule, each key's groups, worked out once.
+    std::vector<WordGroupSums> groups;
+    if (rule)
+        for (const std::uint32_t node : segmentNodes_)
+            groups.push_back(wordGroupSums(texts(node)));
     for (std::uint32_t slice = 0; slice < slices; ++slice) {
         std::size_t kept = 0;
-        const auto keep = [&](std::uint32_t node, std::uint64_t hash, bool looking) {
-            if (((hash >> 32) * slices) >> 32 != slice)
-                return;
-            if (kept == filings.size())
-                filings.resize(filings.size() + filings.size() / 2 + 1);
-            filings[kept++] = (hash >> 33) << 33 | std::uint64_t{looking} << 32 | node;
-        };
-        for (const std::uint32_t node : segmentNodes_) {
-            const auto keepOf = [&](std::uint64_t hash, bool looking) { keep(node, hash, looking); };
+        for (std::uint32_t place = 0; place < segmentNodes_.size(); ++place) {
+            const auto keep = [&](std::uint64_t hash, bool looking) {
+                if (sliceOf(hash) != slice)
+                    return;
+                if (kept == filings.size())
+                    filings.resize(filings.size() + filings.size() / 2 + 1);
+                filings[kept++] = (hash >> 33) << 33 | std::uint64_t{looking} << 32 | place;
+            };
             if (rule)
-                fileWordGroups(texts(node), keepOf);
+                fileWordGroups(groups[place], keep);
             else
-                fileSegments(texts(node), deletionsUpTo_ - 1, text, keepOf);
+                fileSegments(texts(segmentNodes_[place]), deletionsUpTo_ - 1, text, keep);
         }
         mostFilingsHeld_ = std::max(mostFilingsHeld_, filings.size());
         // Equal filings, a key looking one text up in several places (as
@@ -808,9 +845,23 @@ void NearKeys::nearPairsBySegments(const KeyTexts& texts,
                 for (std::size_t a = run; a < looking; ++a) {
                     const auto one = static_cast<std::uint32_t>(filings[a]);
                     const auto other = static_cast<std::uint32_t>(filings[b]);
-                    if (one != other && !joined(one, other)
-                        && (++measured_, within(texts(one), texts(other), segmentDistance, rule)))
-                        near(one, other);
+                    if (one == other)
+                        continue;
+                    if (rule) {
+                        // Word groups file and look up alike, so each pair
+                        // comes both ways, and under every pair of groups
+                        // the two keys have alike: it is measured once, the
+                        // first way under the first of those.
+                        if (one > other)
+                            continue;
+                        const std::optional<std::uint64_t> first = firstSharedFiling(groups[one], groups[other]);
+                        if (!first || (*first >> 33) != (filings[run] >> 33) || sliceOf(*first) != slice)
+                            continue;
+                    }
+                    const std::uint32_t nodeOne = segmentNodes_[one], nodeOther = segmentNodes_[other];
+                    if (!joined(nodeOne, nodeOther)
+                        && (++measured_, within(texts(nodeOne), texts(nodeOther), segmentDistance, rule)))
+                        near(nodeOne, nodeOther);
                 }
             run = end;
         }

@@ -333,12 +333,16 @@ TEST(NearKeysTest, WithTheWordRuleFindsEveryPairTheRuleAllows)
                     allowed.emplace(a, b);
         EXPECT_GE(allowed.size(), distance == 1 ? 300u : 600u) << "the keys must give pairs to find";
         // All at once, on one thread or two; in passes (some 5 at distance
-        // 1, 7 at distance 2) on two threads; in slices of 3,000.
+        // 1, 7 at distance 2) on two threads; in slices of 3,000; at
+        // distance 2 keys from 11 characters on by their word groups.
         const std::size_t passing = distance == 1 ? 4000 : 20000;
-        for (const auto& [slice, atOnce, threads] : {std::tuple{std::size_t{4} << 20, std::size_t{4} << 20, 1u},
-                 std::tuple{std::size_t{4} << 20, std::size_t{4} << 20, 2u},
-                 std::tuple{std::size_t{4} << 20, passing, 2u}, std::tuple{std::size_t{3000}, std::size_t{0}, 1u}}) {
-            NearKeys near(distance, slice, atOnce, threads);
+        const std::size_t all = nearKeysDeletionsUpTo;
+        for (const auto& [slice, atOnce, threads, deletionsUpTo] :
+            {std::tuple{std::size_t{4} << 20, std::size_t{4} << 20, 1u, all},
+                std::tuple{std::size_t{4} << 20, std::size_t{4} << 20, 2u, all},
+                std::tuple{std::size_t{4} << 20, passing, 2u, all}, std::tuple{std::size_t{3000}, std::size_t{0}, 1u, all},
+                std::tuple{std::size_t{4} << 20, std::size_t{4} << 20, 2u, std::size_t{12}}}) {
+            NearKeys near(distance, slice, atOnce, threads, deletionsUpTo);
             near.reportEveryPair();
             near.deleteOnlyAsWordsAllow(rule);
             for (std::uint32_t n = 0; n < count; ++n)
@@ -351,7 +355,7 @@ TEST(NearKeysTest, WithTheWordRuleFindsEveryPairTheRuleAllows)
             for (const auto& pair : allowed)
                 missed += !found.count(pair);
             EXPECT_EQ(missed, 0u) << "distance " << distance << ", slices of " << slice << ", at once " << atOnce
-                                  << ", threads " << threads;
+                                  << ", threads " << threads << ", deletions up to " << deletionsUpTo;
             // Passes hold a share of the filings (else the slices took over);
             // at distance 1 the few filings are below each bucket's margin.
             if (atOnce == passing && distance == 2) {
@@ -504,6 +508,66 @@ TEST(NearKeysTest, KeysSharingALongPhraseAreNotMeasuredPairwise)
         [](std::uint32_t, std::uint32_t) { return false; }, [&](std::uint32_t, std::uint32_t) { ++pairs; });
     EXPECT_EQ(pairs, 0u);
     EXPECT_LT(near.measured(), 10 * keys.size()) << "of " << keys.size() * (keys.size() - 1) / 2 << " pairs";
+}
+
+
+// Keys longer than those filed by deletions, under the word rule, that
+// share a long phrase of words that may be misspelt and differ in a word of
+// their own: they share most of their word groups, and each pair of them
+// was measured under every pair of groups both ways, some thirty times
+// (2,000 such names took half a minute). Each pair is measured once, and
+// every pair within the distance is still found.
+TEST(NearKeysTest, LongKeysSharingAPhraseAreMeasuredOncePerPair)
+{
+    const WordRule rule{7, 2};
+    std::mt19937 random(31);
+    const auto word = [&](std::size_t size, char from, int letters) {
+        std::string w;
+        while (w.size() < size)
+            w += static_cast<char>(from + random() % letters);
+        return w;
+    };
+    std::vector<std::string> phraseWords;
+    std::size_t phraseSize = 0;
+    while (phraseSize <= nearKeysDeletionsUpTo) {
+        phraseWords.push_back(word(8 + random() % 4, 'b', 24));
+        phraseSize += phraseWords.back().size() + 1;
+    }
+    // Own words of four letters out of five after "novakovic": many
+    // pairs one or two edits apart.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::string> words = phraseWords;
+        words.push_back("novakovic" + word(4, 'a', 5));
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        std::string key;
+        for (const auto& w : words)
+            key += (key.empty() ? "" : " ") + w;
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const auto count = static_cast<std::uint32_t>(keys.size());
+    const std::string forms = "|doo";
+    std::set<std::pair<std::uint32_t, std::uint32_t>> allowed;
+    ChangedWord changed[2];
+    for (std::uint32_t a = 0; a < count; ++a)
+        for (std::uint32_t b = a + 1; b < count; ++b)
+            if (wordEdits(keys[a], keys[b], 2, rule, changed) <= 2)
+                allowed.emplace(a, b);
+    ASSERT_GT(allowed.size(), 1000u) << "the keys must give pairs to find";
+    NearKeys near(2);
+    near.reportEveryPair();
+    near.deleteOnlyAsWordsAllow(rule);
+    for (std::uint32_t n = 0; n < count; ++n)
+        near.add(n, characters(keys[n]), keys[n]);
+    std::set<std::pair<std::uint32_t, std::uint32_t>> found;
+    near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], forms}; },
+        [](std::uint32_t, std::uint32_t) { return false; },
+        [&](std::uint32_t a, std::uint32_t b) { found.emplace(std::min(a, b), std::max(a, b)); });
+    EXPECT_EQ(found, allowed);
+    EXPECT_LE(near.measured(), std::size_t{count} * (count - 1) / 2);
 }
 
 } // namespace
