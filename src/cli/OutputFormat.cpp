@@ -140,7 +140,11 @@ std::string tsvKey(const check::RecordIdentity& record)
 
 std::string tsvLine(const check::Repeat& repeat)
 {
-    std::string line = tsvField(repeat.company) + '\t' + tsvField(repeat.first) + '\t' + tsvField(repeat.name);
+    // A line moved into an ignore file must not read as its comment.
+    std::string company = tsvField(repeat.company);
+    if (company.starts_with('#'))
+        company.replace(0, 1, "\\x23");
+    std::string line = company + '\t' + tsvField(repeat.first) + '\t' + tsvField(repeat.name);
     if (repeat.firstRecord && repeat.record) {
         line += '\t' + std::to_string(repeat.firstRecord->position) + '\t' + std::to_string(repeat.record->position)
             + '\t' + tsvKey(*repeat.firstRecord) + '\t' + tsvKey(*repeat.record);

@@ -384,6 +384,24 @@ TEST_F(Review, RegisterOfSeveralCompaniesWithJobs)
     }
 }
 
+// A company whose name starts with "#": its TSV line must not read as a
+// comment of the ignore file it is moved into, or the pair judged different
+// would be printed night after night.
+TEST_F(Review, CompanyNamedWithLeadingHashIsNoComment)
+{
+    const auto alfa = firebirdDatabase("alfa", {"Mlin", "MLIN"});
+    const auto servis = firebirdDatabase("servis", {"Kos", "KOS"});
+    writeEngineConfig(firebirdAlias("IBZorvak", dir() / "own.fdb"));
+    writeRegister({{"Alfa", "SERVER NAME=" + alfa.string()}, {"#1 Servis", "SERVER NAME=" + servis.string()}});
+    const auto tsv = lines(run({"--all-companies", "--format", "tsv"}).out);
+    ASSERT_EQ(tsv.size(), 2u);
+    EXPECT_EQ(tsv[1].substr(0, 13), "\\x231 Servis\t");
+    const auto ignore = write("ignore.tsv", "# judged two subjects\n" + tsv[1] + "\n");
+    const auto reviewed = run({"--all-companies", "--ignore", ignore.string(), "--summary"});
+    EXPECT_EQ(reviewed.out, "Pod: Alfa <---> Mlin <---> MLIN\n");
+    EXPECT_THAT(reviewed.err, HasSubstr("1 repeat (1 new, 0 known, 1 ignored)"));
+}
+
 // A baseline or ignore file that cannot be read, or is not what it should
 // be, fails the run before any database is opened, naming the file and the
 // line: never an empty filter that would pass everything or nothing.
