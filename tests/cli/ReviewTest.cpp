@@ -402,6 +402,31 @@ TEST_F(Review, CompanyNamedWithLeadingHashIsNoComment)
     EXPECT_THAT(reviewed.err, HasSubstr("1 repeat (1 new, 0 known, 1 ignored)"));
 }
 
+// A CHAR key is read with its padding, so a TSV line ends in blanks, which
+// an editor or a copy from the terminal takes away; the databases compare
+// keys without trailing blanks, and so does the review: the line still
+// names its pair.
+TEST_F(Review, KeyValuesCompareWithoutTrailingBlanks)
+{
+    const fs::path file = dir() / "padded.fdb";
+    {
+        auto database = fbtestdb::EmbeddedDatabase::create(file);
+        database.execute("CREATE TABLE SUBJEKT (SIFRA CHAR(6) NOT NULL PRIMARY KEY, NAZIV VARCHAR(40))");
+        database.execute("INSERT INTO SUBJEKT VALUES ('K1', 'Kos')");
+        database.execute("INSERT INTO SUBJEKT VALUES ('K2', 'KOS')");
+    }
+    writeEngineConfig(firebirdAlias("IBZorvak", file));
+    const auto tsv = lines(run({"--one-database", "--format", "tsv"}).out);
+    ASSERT_EQ(tsv.size(), 1u);
+    ASSERT_EQ(tsv[0].substr(tsv[0].size() - 3), "   ");
+    const auto trimmed = tsv[0].substr(0, tsv[0].find_last_not_of(' ') + 1);
+    const auto ignore = write("ignore.tsv", trimmed + "\n");
+    const auto reviewed = run({"--one-database", "--ignore", ignore.string(), "--summary"});
+    EXPECT_EQ(reviewed.out, "");
+    EXPECT_THAT(reviewed.err, HasSubstr("0 repeats (0 new, 0 known, 1 ignored)"));
+    EXPECT_EQ(reviewed.exitStatus, 0);
+}
+
 // A baseline or ignore file that cannot be read, or is not what it should
 // be, fails the run before any database is opened, naming the file and the
 // line: never an empty filter that would pass everything or nothing.

@@ -15,6 +15,15 @@ void appendText(std::string& out, std::string_view text)
     out += text;
 }
 
+// Firebird, MS SQL and Paradox compare keys without trailing blanks, so no
+// table holds two keys that differ in them alone; a CHAR key is read with
+// its padding, which an edited or copied TSV line loses at its end.
+std::string_view withoutTrailingBlanks(std::string_view text)
+{
+    const std::size_t end = text.find_last_not_of(' ');
+    return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
 std::uint64_t pairKey(std::uint32_t a, std::uint32_t b)
 {
     if (a > b)
@@ -48,7 +57,7 @@ std::string ReviewedPairs::recordText(std::string_view company, std::string_view
         text += std::to_string(key.size());
         for (const KeyValue& part : key) {
             appendText(text, formed(part.column, found));
-            appendText(text, formed(part.value, found));
+            appendText(text, withoutTrailingBlanks(formed(part.value, found)));
         }
     }
     if (key.empty() || sameness_ == Sameness::RecordsAndNames) {
