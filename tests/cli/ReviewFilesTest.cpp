@@ -75,15 +75,17 @@ TEST(ReviewFiles, EveryReportLineReadsBackAsItsPair)
 
 // Comments, blank lines, the column names of a report and CR LF line ends
 // in an ignore file; "#" opens a comment only at the start of a line, where
-// a company name starting with it is written \x23.
+// a company name starting with it is written \x23, by the report itself, so
+// a line cut from a report is never a comment.
 TEST(ReviewFiles, IgnoreFileCommentsAndLineEnds)
 {
     testing::TempDir temp;
     const Written hash{"", "#1 d.o.o.", "Kos #2", "KOS #2", {1, {}}, {2, {}}};
     const Written plain{"", "Alfa", "Mlin", "MLIN", {1, {{"ID", "1"}}}, {3, {{"ID", "3"}}}};
     const std::string file = "company\tfirst\tname\tfirst_position\tposition\tfirst_key\tkey\n"
-                             "# reviewed 2026-03-01\n\n   \n\\x23" + formatRepeat(OutputFormat::Tsv, hash.repeat()).substr(1)
+                             "# reviewed 2026-03-01\n\n   \n" + formatRepeat(OutputFormat::Tsv, hash.repeat())
         + "\r\n" + formatRepeat(OutputFormat::Tsv, plain.repeat()) + "\r\n";
+    EXPECT_TRUE(formatRepeat(OutputFormat::Tsv, hash.repeat()).starts_with("\\x231 d.o.o.\t"));
     ReviewedPairs ignored(Sameness::RecordsAndNames);
     readIgnoreFile(temp.write("ignore.tsv", file).string(), ignored);
     EXPECT_TRUE(ignored.contains(hash.repeat()));

@@ -359,11 +359,11 @@ TEST_F(Review, RegisterOfSeveralCompaniesWithJobs)
         {{"--ignore", ignore.string()}, expected},
         {{"--ignore", ignore.string(), "--baseline", baseline.string()}, fresh},
     };
-    // Fingerprint mode groups these names as exact mode does, keeping the
-    // listed records apart: the same lines.
+    // Fingerprint and similar modes group these names as exact mode does,
+    // keeping the listed records apart: the same lines, in every format.
     for (const Case& c : cases) {
-        for (const std::string mode : {"exact", "fingerprint"}) {
-            for (const std::string format : {"text", "tsv"}) {
+        for (const std::string mode : {"exact", "fingerprint", "similar"}) {
+            for (const std::string format : {"text", "tsv", "json"}) {
                 SCOPED_TRACE(std::to_string(c.review.size()) + " " + mode + " " + format);
                 auto args = c.review;
                 args.insert(args.end(),
