@@ -23,6 +23,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <unistd.h>
 
@@ -44,6 +47,30 @@ std::size_t countRecords(engine::Table& table)
     } catch (const std::exception&) {
     }
     return count;
+}
+
+// A report knows a company by its name alone, so where the register names
+// two companies alike, a baseline or ignore line of the one would hide a
+// repeat of the other. A register that cannot be read to its end is met by
+// the run where it fails.
+void refuseCompanyNamedTwice(engine::Table& table)
+{
+    std::set<std::string> names;
+    std::optional<std::string> twice;
+    try {
+        for (table.first(); !table.eof() && !twice; table.next()) {
+            std::string name(table.fieldText("Podjetje"));
+            if (!names.insert(name).second)
+                twice = std::move(name);
+        }
+    } catch (const engine::Abort&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    if (twice)
+        throw engine::Error("The company register " + std::string(check::companyRegisterPath) + " names the company "
+            + messageText(*twice) + " twice; a report knows a company by its name alone, so --baseline and --ignore "
+            "cannot tell their repeats apart: give each company a name of its own");
 }
 
 // What the run will check, in one line, before anything is connected.
@@ -79,6 +106,8 @@ int runCheckCommand(const Options& options)
     checkOptions.distance = options.distance;
     checkOptions.recordIdentity = options.format != OutputFormat::Text;
     review.prepare(checkOptions);
+    if (review.active() && window.allCompanies())
+        refuseCompanyNamedTwice(setup.tbPodjetje);
 
     const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
     const std::size_t registered = window.allCompanies() && onTerminal ? countRecords(setup.tbPodjetje) : 0;

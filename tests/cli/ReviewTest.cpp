@@ -427,6 +427,32 @@ TEST_F(Review, KeyValuesCompareWithoutTrailingBlanks)
     EXPECT_EQ(reviewed.exitStatus, 0);
 }
 
+// A report knows a company only by its name: where the register names two
+// companies alike, the baseline of the one would hide the new repeats of the
+// other whose records have the same keys. The review refuses such a register.
+TEST_F(Review, RegisterNamingACompanyTwiceIsRefused)
+{
+    const auto first = firebirdDatabase("first", {"Mlin", "MLIN"});
+    const auto second = firebirdDatabase("second", {"Mlin", "Pek"});
+    writeEngineConfig(firebirdAlias("IBZorvak", dir() / "own.fdb"));
+    writeRegister({{"Alfa", "SERVER NAME=" + first.string()}, {"Beta", "SERVER NAME=" + second.string()},
+        {"Alfa", "SERVER NAME=" + second.string()}});
+    const auto baseline = write("baseline.json", run({"--all-companies", "--format", "json"}).out);
+    const auto ignore = write("ignore.tsv", "");
+    sql(second, "UPDATE SUBJEKT SET NAZIV = 'MLIN' WHERE ID = 2");
+
+    for (const std::string option : {"--baseline", "--ignore"}) {
+        SCOPED_TRACE(option);
+        const auto reviewed = run({"--all-companies", option, (option == "--ignore" ? ignore : baseline).string()});
+        EXPECT_EQ(reviewed.out, "");
+        EXPECT_THAT(reviewed.err, HasSubstr("names the company Alfa twice"));
+        EXPECT_EQ(reviewed.exitStatus, 2);
+    }
+    // Without a review both are checked, as ever.
+    EXPECT_EQ(run({"--all-companies"}).out, "Pod: Alfa <---> Mlin <---> MLIN\nPod: Beta <---> Mlin <---> MLIN\n"
+                                           "Pod: Alfa <---> Mlin <---> MLIN\n");
+}
+
 // A baseline or ignore file that cannot be read, or is not what it should
 // be, fails the run before any database is opened, naming the file and the
 // line: never an empty filter that would pass everything or nothing.
