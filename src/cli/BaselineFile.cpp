@@ -90,15 +90,24 @@ std::string baselineTextForm(std::string_view text)
 
 void readBaseline(const std::string& path, check::review::ReviewedPairs& pairs)
 {
+    // A line that ends inside its JSON text: the last of a file cut short,
+    // or the first of JSON spread over lines (pretty-printed), as the lines
+    // after it tell.
+    std::size_t unfinished = 0;
     forEachLine(path, "baseline", [&](std::size_t number, std::string_view line) {
         if (line.find_first_not_of(" \t\r") == std::string_view::npos)
             return;
+        if (unfinished)
+            lineFailure(path, unfinished, "the line ends inside its JSON text, and more lines follow: JSON spread "
+                "over lines is no report, whose every line is one repeat; " + notAReport);
         Json object;
         try {
             object = Json::parse(line);
         } catch (const Json::parse_error& error) {
-            if (error.byte > line.size())
-                lineFailure(path, number, "the line ends inside its JSON text; the file seems cut short");
+            if (error.byte > line.size()) {
+                unfinished = number;
+                return;
+            }
             lineFailure(path, number, "not JSON (at byte " + std::to_string(error.byte) + "); " + notAReport);
         }
         if (!object.is_object())
@@ -110,6 +119,8 @@ void readBaseline(const std::string& path, check::review::ReviewedPairs& pairs)
         check::review::ReviewedRecord record{repeat.text("name"), repeat.position("position"), repeat.key("key")};
         pairs.add(company, first, record);
     });
+    if (unfinished)
+        lineFailure(path, unfinished, "the line ends inside its JSON text; the file seems cut short");
 }
 
 } // namespace kontrola::cli

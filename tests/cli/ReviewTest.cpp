@@ -476,6 +476,11 @@ TEST_F(Review, DamagedFilesAreFailuresNamingFileAndLine)
             "line 2: no \"company\" text" + notAReport},
         {"cut short", "--baseline", good + "\n" + good.substr(0, 40), 
             "line 2: the line ends inside its JSON text; the file seems cut short.\n"},
+        {"cut short before blank lines", "--baseline", good + "\n" + good.substr(0, 40) + "\n\n \n",
+            "line 2: the line ends inside its JSON text; the file seems cut short.\n"},
+        {"pretty-printed", "--baseline", "{\n  \"company\": \"\",\n  \"first\": \"Mlin\"\n}\n",
+            "line 1: the line ends inside its JSON text, and more lines follow: JSON spread over lines is no "
+            "report, whose every line is one repeat" + notAReport},
         {"a repeat without its records", "--baseline",
             "{\"company\":\"\",\"first\":\"Mlin\",\"name\":\"MLIN\"}\n",
             "line 1: no \"first_position\" record position (a whole number from 1)" + notAReport},
