@@ -269,6 +269,39 @@ TEST(NearKeysTest, FindsEveryPairWithinTheDistance)
             }
 }
 
+// The pairs of keys within the distance word by word, as the rule counts
+// edits: a misspelt word may sort elsewhere among the others ("ačbbbb
+// baaaaaa", "baaaaaa bbbbbbb").
+std::set<std::pair<std::uint32_t, std::uint32_t>> pairsTheRuleAllows(
+    const std::vector<std::string>& keys, int distance, const WordRule& rule)
+{
+    std::set<std::pair<std::uint32_t, std::uint32_t>> allowed;
+    ChangedWord changed[2];
+    const auto count = static_cast<std::uint32_t>(keys.size());
+    for (std::uint32_t a = 0; a < count; ++a)
+        for (std::uint32_t b = a + 1; b < count; ++b)
+            if (keys[a] != keys[b] && wordEdits(keys[a], keys[b], distance, rule, changed) <= distance)
+                allowed.emplace(a, b);
+    return allowed;
+}
+
+// The pairs `near` finds among keys of one legal form under the word rule,
+// every pair reported.
+std::set<std::pair<std::uint32_t, std::uint32_t>> pairsFoundByWords(
+    NearKeys& near, const std::vector<std::string>& keys, const WordRule& rule)
+{
+    const std::string forms = "|doo";
+    near.reportEveryPair();
+    near.deleteOnlyAsWordsAllow(rule);
+    for (std::uint32_t n = 0; n < keys.size(); ++n)
+        near.add(n, characters(keys[n]), keys[n]);
+    std::set<std::pair<std::uint32_t, std::uint32_t>> found;
+    near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], forms}; },
+        [](std::uint32_t, std::uint32_t) { return false; },
+        [&](std::uint32_t a, std::uint32_t b) { found.emplace(std::min(a, b), std::max(a, b)); });
+    return found;
+}
+
 // With the word rule, keys are filed only under deletions inside words long
 // enough to misspell; every pair the rule allows within the distance is
 // still found. Keys are fingerprint words as similar mode files them
@@ -320,17 +353,8 @@ TEST(NearKeysTest, WithTheWordRuleFindsEveryPairTheRuleAllows)
         }
     }
     keys.erase(std::remove(keys.begin(), keys.end(), std::string()), keys.end());
-    const std::string forms = "|doo";
-    const auto count = static_cast<std::uint32_t>(keys.size());
     for (int distance = 1; distance <= 2; ++distance) {
-        std::set<std::pair<std::uint32_t, std::uint32_t>> allowed;
-        ChangedWord changed[2];
-        for (std::uint32_t a = 0; a < count; ++a)
-            for (std::uint32_t b = a + 1; b < count; ++b)
-                // Word by word only: a misspelt word may sort elsewhere
-                // among the others ("ačbbbb baaaaaa", "baaaaaa bbbbbbb").
-                if (keys[a] != keys[b] && wordEdits(keys[a], keys[b], distance, rule, changed) <= distance)
-                    allowed.emplace(a, b);
+        const auto allowed = pairsTheRuleAllows(keys, distance, rule);
         EXPECT_GE(allowed.size(), distance == 1 ? 300u : 600u) << "the keys must give pairs to find";
         // All at once, on one thread or two; in passes (some 5 at distance
         // 1, 7 at distance 2) on two threads; in slices of 3,000; at
@@ -343,14 +367,7 @@ TEST(NearKeysTest, WithTheWordRuleFindsEveryPairTheRuleAllows)
                 std::tuple{std::size_t{4} << 20, passing, 2u, all}, std::tuple{std::size_t{3000}, std::size_t{0}, 1u, all},
                 std::tuple{std::size_t{4} << 20, std::size_t{4} << 20, 2u, std::size_t{12}}}) {
             NearKeys near(distance, slice, atOnce, threads, deletionsUpTo);
-            near.reportEveryPair();
-            near.deleteOnlyAsWordsAllow(rule);
-            for (std::uint32_t n = 0; n < count; ++n)
-                near.add(n, characters(keys[n]), keys[n]);
-            std::set<std::pair<std::uint32_t, std::uint32_t>> found;
-            near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], forms}; },
-                [](std::uint32_t, std::uint32_t) { return false; },
-                [&](std::uint32_t a, std::uint32_t b) { found.emplace(std::min(a, b), std::max(a, b)); });
+            const auto found = pairsFoundByWords(near, keys, rule);
             std::size_t missed = 0;
             for (const auto& pair : allowed)
                 missed += !found.count(pair);
@@ -548,26 +565,11 @@ TEST(NearKeysTest, LongKeysSharingAPhraseAreMeasuredOncePerPair)
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    const auto count = static_cast<std::uint32_t>(keys.size());
-    const std::string forms = "|doo";
-    std::set<std::pair<std::uint32_t, std::uint32_t>> allowed;
-    ChangedWord changed[2];
-    for (std::uint32_t a = 0; a < count; ++a)
-        for (std::uint32_t b = a + 1; b < count; ++b)
-            if (wordEdits(keys[a], keys[b], 2, rule, changed) <= 2)
-                allowed.emplace(a, b);
+    const auto allowed = pairsTheRuleAllows(keys, 2, rule);
     ASSERT_GT(allowed.size(), 1000u) << "the keys must give pairs to find";
     NearKeys near(2);
-    near.reportEveryPair();
-    near.deleteOnlyAsWordsAllow(rule);
-    for (std::uint32_t n = 0; n < count; ++n)
-        near.add(n, characters(keys[n]), keys[n]);
-    std::set<std::pair<std::uint32_t, std::uint32_t>> found;
-    near.forEachNearPair([&](std::uint32_t n) { return NearKeys::KeyText{keys[n], forms}; },
-        [](std::uint32_t, std::uint32_t) { return false; },
-        [&](std::uint32_t a, std::uint32_t b) { found.emplace(std::min(a, b), std::max(a, b)); });
-    EXPECT_EQ(found, allowed);
-    EXPECT_LE(near.measured(), std::size_t{count} * (count - 1) / 2);
+    EXPECT_EQ(pairsFoundByWords(near, keys, rule), allowed);
+    EXPECT_LE(near.measured(), keys.size() * (keys.size() - 1) / 2);
 }
 
 } // namespace
